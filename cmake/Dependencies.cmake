@@ -1,0 +1,33 @@
+# fmt and spdlog come from Debian's -dev packages and are used header-only. The cross compiler
+# must not see all of /usr/include (glibc's headers), so the cross build stages just their two
+# folders inside the build tree.
+add_library(corbelwick_headers INTERFACE)
+target_compile_definitions(corbelwick_headers INTERFACE FMT_HEADER_ONLY)
+
+add_library(corbelwick_spdlog INTERFACE)
+target_compile_definitions(corbelwick_spdlog INTERFACE SPDLOG_WCHAR_FILENAMES)
+target_link_libraries(corbelwick_spdlog INTERFACE corbelwick_headers)
+
+if(CMAKE_CROSSCOMPILING)
+    find_path(SYSTEM_FMT_INCLUDE_DIR fmt/format.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    find_path(SYSTEM_SPDLOG_INCLUDE_DIR spdlog/spdlog.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    set(staged ${PROJECT_BINARY_DIR}/staged-include)
+    file(MAKE_DIRECTORY ${staged})
+    file(CREATE_LINK ${SYSTEM_FMT_INCLUDE_DIR}/fmt ${staged}/fmt SYMBOLIC)
+    file(CREATE_LINK ${SYSTEM_SPDLOG_INCLUDE_DIR}/spdlog ${staged}/spdlog SYMBOLIC)
+    target_include_directories(corbelwick_headers SYSTEM INTERFACE ${staged})
+
+    set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's source, built with the cross compiler")
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
+
+    # Each Windows test runs under Wine in the build tree's own prefix and home, the ones that
+    # tools/wine-session.sh keeps a server up for.
+    find_program(WINE64 NAMES wine64 PATHS /usr/lib/wine REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+    set(wineprefix ${PROJECT_BINARY_DIR}/wineprefix)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        env WINEPREFIX=${wineprefix} HOME=${wineprefix}/home WINEDEBUG=-all ${WINE64})
+else()
+    find_package(GTest REQUIRED)
+endif()

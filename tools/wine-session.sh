@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a command with a Wine server kept up for it in the prefix PREFIX, so that each Windows
+# process starts in milliseconds:  tools/wine-session.sh PREFIX COMMAND...
+# The prefix gets a home of its own, PREFIX/home: Wine links Documents and the other user folders
+# to $HOME, and the tests must not write into the real one.
+# The server and wineboot are started with their output detached: left attached, Wine's
+# background services would hold the command's pipes open and a caller such as ctest would wait
+# for ever.
+set -euo pipefail
+
+prefix=$(realpath -m "$1")
+shift
+
+wine_dir=/usr/lib/wine
+export WINEPREFIX="$prefix" HOME="$prefix/home" WINEDEBUG=-all
+mkdir -p "$HOME"
+
+"$wine_dir/wineserver" -p </dev/null >/dev/null 2>&1 &
+trap '"$wine_dir/wineserver" -k >/dev/null 2>&1 || true' EXIT
+"$wine_dir/wine64" wineboot </dev/null >/dev/null 2>&1
+
+"$@"
