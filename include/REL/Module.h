@@ -1,0 +1,95 @@
+#pragma once
+
+#include "REL/Version.h"
+#include "util/Fatal.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace REL
+{
+struct ModuleSection
+{
+    enum class Kind : std::size_t
+    {
+        Text,
+        ImportData,
+        ReadOnlyData,
+        Data,
+        ExceptionData,
+        ThreadLocal,
+        WritableText,
+        GuardFunctionIds,
+    };
+    static constexpr std::size_t kKindCount = 8;
+
+    std::uint64_t image_base = 0;
+    std::uint64_t start = 0;
+    std::uint64_t size = 0;
+
+    friend constexpr bool operator==(const ModuleSection&, const ModuleSection&) = default;
+};
+
+using ModuleSections = std::array<ModuleSection, ModuleSection::kKindCount>;
+
+// Where each kind of section of the image mapped at `image` lies once based at `base`: the first
+// eight section headers are examined, each recorded under the first kind it matches.
+ModuleSections scan_sections(const std::byte* image, std::uint64_t base);
+
+// Module handles carry flags in their two lowest bits; descriptors are keyed without them.
+constexpr std::uint64_t module_key(std::uintptr_t handle)
+{
+    return handle & ~std::uint64_t{3};
+}
+
+// One executable image in the process: base, sections, and the version and path of the process's
+// executable. Made once per base by lookup_module and never copied.
+class Module
+{
+  public:
+    explicit Module(std::uint64_t base) : base_(base)
+    {
+        if (base_ == 0)
+        {
+            report_and_fail("failed to initializing module info with null module base");
+        }
+        describe_image();
+    }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    std::uint64_t base_address() const { return base_; }
+    const ModuleSection& section(ModuleSection::Kind kind) const
+    {
+        return sections_[static_cast<std::size_t>(kind)];
+    }
+    const Version& version() const { return version_; }
+    const std::wstring& executable_path() const { return executable_path_; }
+
+  private:
+    // Reads the sections, the executable's path and its version; ends the process when the
+    // descriptor cannot be completed.
+    void describe_image();
+
+    std::uint64_t base_ = 0;
+    ModuleSections sections_{};
+    Version version_;
+    std::wstring executable_path_;
+};
+
+// The process-wide descriptor for `handle`, made on first request.
+Module& lookup_module(const void* handle);
+
+// The descriptor of the process's executable, the game image.
+Module& host_module();
+
+// The ProductVersion of block 040904B0 in a file's version resource, or why there is none.
+std::expected<Version, std::string> read_product_version(const std::wstring& path);
+
+// The process's executable path in the ANSI code page, or "[ProcessHost]" when it cannot be read.
+std::string_view process_host_path();
+} // namespace REL

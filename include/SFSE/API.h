@@ -1,0 +1,29 @@
+#pragma once
+
+#include "SFSE/Interfaces.h"
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace SFSE
+{
+// What the host gave this plugin, bound once per process by Init.
+struct APIStorage
+{
+    PluginHandle handle = 0xFFFFFFFF;
+    const TrampolineInterface* trampoline = nullptr;
+    const MessagingInterface* messaging = nullptr;
+    const MenuInterface* menu = nullptr;
+    const TaskInterface* task = nullptr;
+    std::mutex lock;
+    std::vector<std::function<void()>> pendingCallbacks;
+    bool bound = false;
+
+    static APIStorage& get();
+};
+
+// Checks the load interface, opens the plugin's log, makes the game module descriptor and binds
+// the host's interfaces. A null load interface ends the process. `flag` selects nothing.
+void Init(const LoadInterface* loadInterface, bool flag = true);
+} // namespace SFSE

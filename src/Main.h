@@ -1,0 +1,25 @@
+#pragma once
+
+#include "SFSE/Interfaces.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The handle of "Starfield.exe" when the plugin was loaded, null without such a module.
+extern const HMODULE GameModuleHandle;
+
+// One log line "[tag] message" at info, warning or error level through the default logger.
+void LogInfo(std::string_view message, std::string_view tag);
+void LogWarning(std::string_view message, std::string_view tag);
+void LogError(std::string_view message, std::string_view tag);
+
+// Upper-case hexadecimal without prefix; the empty text for 0.
+std::string AddressToHex(std::uint64_t address);
+
+// The host's message listener: acts on the post-data-load message alone.
+void HandleOnPostDataLoad(SFSE::MessagingInterface::Message* message);
+
+extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface* loadInterface);

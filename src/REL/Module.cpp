@@ -1,0 +1,91 @@
+#include "REL/Module.h"
+
+#include "util/ModuleFileName.h"
+#include "util/Text.h"
+
+#include <fmt/format.h>
+
+#include <windows.h>
+
+#include <unordered_map>
+#include <vector>
+
+namespace REL
+{
+std::expected<Version, std::string> read_product_version(const std::wstring& path)
+{
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
+    if (size == 0)
+    {
+        return std::unexpected("it has no version information");
+    }
+    std::vector<std::byte> block(size);
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data()))
+    {
+        return std::unexpected("its version information cannot be read");
+    }
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\ProductVersion", &value,
+                        &length))
+    {
+        return std::unexpected("its version information has no ProductVersion in block 040904B0");
+    }
+    const std::u16string_view text{static_cast<const char16_t*>(value), length};
+    if (auto version = parse_version_text(text))
+    {
+        return *version;
+    }
+    return std::unexpected(
+        fmt::format("its ProductVersion \"{}\" is not a version",
+                    narrow_utf8({static_cast<const wchar_t*>(value), length}).value_or("")));
+}
+
+void Module::describe_image()
+{
+    sections_ = scan_sections(reinterpret_cast<const std::byte*>(base_), base_);
+
+    // The wide path, so that folders named in any language read correctly.
+    auto path = module_file_name(nullptr);
+    if (!path)
+    {
+        report_and_fail("failed to read the path of the process's executable");
+    }
+    auto version = read_product_version(*path);
+    if (!version)
+    {
+        report_and_fail(fmt::format("failed to read the version of {}: {}",
+                                    narrow_utf8(*path).value_or("<unknown filename>"),
+                                    version.error()));
+    }
+    executable_path_ = std::move(*path);
+    version_ = *version;
+}
+
+Module& lookup_module(const void* handle)
+{
+    static std::unordered_map<std::uint64_t, Module> registry;
+    const auto key = module_key(reinterpret_cast<std::uintptr_t>(handle));
+    // Nodes of an unordered_map never move, so references handed out stay valid.
+    return registry.try_emplace(key, key).first->second;
+}
+
+std::string_view process_host_path()
+{
+    static std::string buffer(MAX_PATH + 1, ' ');
+    auto length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0)
+    {
+        constexpr std::string_view fallback = "[ProcessHost]";
+        fallback.copy(buffer.data(), fallback.size());
+        length = fallback.size();
+    }
+    return {buffer.data(), length};
+}
+
+Module& host_module()
+{
+    const std::string path(process_host_path());
+    return lookup_module(GetModuleHandleA(path.c_str()));
+}
+} // namespace REL

@@ -1,0 +1,75 @@
+#include "REL/Module.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace REL
+{
+namespace
+{
+struct SectionKindRule
+{
+    std::string_view name;
+    std::uint32_t required_characteristics;
+};
+
+constexpr std::uint32_t kMemExecute = 0x20000000;
+constexpr std::uint32_t kMemWrite = 0x80000000;
+
+// Indexed by ModuleSection::Kind.
+constexpr std::array<SectionKindRule, ModuleSection::kKindCount> kKindRules{{
+    {".text", kMemExecute},
+    {".idata", 0},
+    {".rdata", 0},
+    {".data", 0},
+    {".pdata", 0},
+    {".tls", 0},
+    {".text", kMemWrite},
+    {".gfids", 0},
+}};
+
+template <class T>
+T read_at(const std::byte* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+constexpr std::size_t kMaxSectionsExamined = 8;
+constexpr std::size_t kSectionHeaderSize = 40;
+} // namespace
+
+ModuleSections scan_sections(const std::byte* image, std::uint64_t base)
+{
+    const auto* nt_headers = image + read_at<std::int32_t>(image + 0x3C);
+    const auto* file_header = nt_headers + 4;
+    const auto section_count = read_at<std::uint16_t>(file_header + 2);
+    const auto optional_header_size = read_at<std::uint16_t>(file_header + 16);
+    const auto* headers = file_header + 20 + optional_header_size;
+
+    ModuleSections sections{};
+    const auto examined = std::min<std::size_t>(section_count, kMaxSectionsExamined);
+    for (std::size_t i = 0; i < examined; ++i)
+    {
+        const auto* header = headers + i * kSectionHeaderSize;
+        const auto virtual_size = read_at<std::uint32_t>(header + 8);
+        const auto virtual_address = read_at<std::uint32_t>(header + 12);
+        const auto characteristics = read_at<std::uint32_t>(header + 36);
+
+        const auto* rule = std::find_if(
+            kKindRules.begin(), kKindRules.end(),
+            [&](const SectionKindRule& r)
+            {
+                return std::memcmp(header, r.name.data(), r.name.size()) == 0 &&
+                       (characteristics & r.required_characteristics) == r.required_characteristics;
+            });
+        if (rule != kKindRules.end())
+        {
+            sections[static_cast<std::size_t>(rule - kKindRules.begin())] = {
+                base, base + virtual_address, virtual_size};
+        }
+    }
+    return sections;
+}
+} // namespace REL
