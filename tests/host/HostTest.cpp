@@ -1,0 +1,321 @@
+#include "StandIn.h"
+
+#include "support/SourceLine.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <regex>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string utf8(const fs::path& path)
+{
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// A record as the plugin's log shows it after the time stamp: logger, level, the base name and
+// line of the statement that wrote it, and the text.
+std::string record(std::string_view level, std::wstring_view file, std::string_view needle,
+                   std::string_view text)
+{
+    const auto line = source_line(source_file(file), needle);
+    return "[SFSE] [" + std::string(level) + "] [" + fs::path(file).filename().string() + ":" +
+           std::to_string(line) + "] " + std::string(text);
+}
+
+std::string post_data_load_record()
+{
+    return record("info", L"src/Main.cpp", "SPDLOG_LOGGER_INFO(",
+                  "[HandleOnPostDataLoad] kPostDataLoad");
+}
+
+std::string out_of_date_record()
+{
+    return record("warning", L"src/SFSE/API.cpp", "SPDLOG_WARN(",
+                  "interface definition is out of date");
+}
+
+std::string refused_registration_record()
+{
+    return record("error", L"src/SFSE/Interfaces.cpp", "SPDLOG_ERROR(",
+                  "Failed to register messaging listener for SFSE");
+}
+
+// The log's records in order, each checked for its time stamp and "\r\n" and cut after it.
+std::vector<std::string> log_records()
+{
+    const auto log = read_plugin_log();
+    if (!log)
+    {
+        ADD_FAILURE() << "no log file";
+        return {};
+    }
+    static const std::regex time_stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] )");
+    std::vector<std::string> records;
+    for (const auto& line : split_lines(*log, "\r\n"))
+    {
+        std::smatch match;
+        records.push_back(std::regex_search(line, match, time_stamp) ? match.suffix().str()
+                                                                     : "(no time stamp) " + line);
+    }
+    return records;
+}
+
+// The stand-in's report lines, without their "host: " mark.
+std::vector<std::string> report(const std::string& output)
+{
+    std::vector<std::string> lines;
+    for (auto line : split_lines(output, "\n"))
+    {
+        if (line.starts_with("host: "))
+        {
+            lines.push_back(line.substr(6));
+        }
+    }
+    return lines;
+}
+
+bool reported(const std::string& output, std::string_view line)
+{
+    const auto lines = report(output);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+struct MessageBoxShown
+{
+    std::string title;
+    std::string type;
+    std::string text;
+};
+
+// The message box the stand-in caught; its text may span lines and ends the output.
+std::optional<MessageBoxShown> message_box(const std::string& output)
+{
+    static const std::regex shown(
+        R"(host: message box title \[(.*)\]\nhost: message box type (\d+)\nhost: message box text \[([^]*)\]\n$)");
+    std::smatch match;
+    if (!std::regex_search(output, match, shown))
+    {
+        return std::nullopt;
+    }
+    return MessageBoxShown{match[1], match[2], match[3]};
+}
+
+class HostRun : public testing::Test
+{
+  protected:
+    void SetUp() override { fs::remove(plugin_log_path()); }
+};
+
+TEST_F(HostRun, BindsTheHostAndLogsThePostDataLoadMessage)
+{
+    const GameFolder game;
+    const auto run = game.run();
+    ASSERT_EQ(run.exit_code, 0u) << run.output;
+
+    auto lines = report(run.output);
+    ASSERT_FALSE(lines.empty());
+    lines.erase(lines.begin()); // "loading <path>"
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "plugin Corbelwick by Tamsoret, version 0x01000000",
+                         "plugin asked for its handle: 1",
+                         "plugin asked for interface 1: version 1",
+                         "plugin asked for interface 2: version 1",
+                         "plugin asked for interface 3: version 2",
+                         "plugin asked for interface 4: version 1",
+                         "listener registration from handle 1 for sender SFSE: accepted",
+                         "SFSEPlugin_Load returned true",
+                         "message 2 delivered to 1 listener(s)",
+                         "done",
+                     }));
+    EXPECT_EQ(log_records(), std::vector{post_data_load_record()});
+}
+
+TEST_F(HostRun, MessagesOfOtherTypesLeaveNothingInTheLog)
+{
+    const auto run = GameFolder().run({L"--send", L"0,1,3,4,5,6,7,8,4294967295"});
+    ASSERT_EQ(run.exit_code, 0u) << run.output;
+    EXPECT_TRUE(reported(run.output, "message 3 delivered to 1 listener(s)"));
+    EXPECT_EQ(read_plugin_log(), "");
+}
+
+TEST_F(HostRun, EachLoadStartsTheLogAfreshInFoldersItCreates)
+{
+    // Down to My Games, each folder goes only when empty: nothing but this plugin's log is lost.
+    auto folder = plugin_log_path().parent_path();
+    for (const auto* name : {L"Logs", L"SFSE", L"Starfield", L"My Games"})
+    {
+        ASSERT_EQ(folder.filename(), name);
+        std::error_code ignored;
+        fs::remove(folder, ignored);
+        folder = folder.parent_path();
+    }
+    ASSERT_FALSE(fs::exists(plugin_log_path().parent_path())) << "the Logs folder is in use";
+
+    const GameFolder game;
+    ASSERT_EQ(game.run().exit_code, 0u);
+    ASSERT_EQ(game.run().exit_code, 0u);
+    EXPECT_EQ(log_records(), std::vector{post_data_load_record()});
+}
+
+TEST_F(HostRun, WorksFromAFolderNamedInAnotherLanguage)
+{
+    const GameFolder game(L"Jeux \u00C9lectroniques");
+    const auto run = game.run();
+    ASSERT_EQ(run.exit_code, 0u) << run.output;
+    EXPECT_TRUE(reported(run.output, "loading " + utf8(game.path() / L"Data" / L"SFSE" /
+                                                       L"Plugins" / L"Corbelwick.dll")));
+    EXPECT_EQ(log_records(), std::vector{post_data_load_record()});
+}
+
+TEST_F(HostRun, ARefusedOrImpossibleRegistrationIsLoggedAndTheLoadStillSucceeds)
+{
+    for (const auto& arguments : {std::vector<std::wstring>{L"--refuse-registration"},
+                                  std::vector<std::wstring>{L"--missing-interface", L"1"}})
+    {
+        const auto run = GameFolder().run(arguments);
+        ASSERT_EQ(run.exit_code, 0u) << run.output;
+        EXPECT_TRUE(reported(run.output, "SFSEPlugin_Load returned true")) << run.output;
+        EXPECT_TRUE(reported(run.output, "message 2 delivered to 0 listener(s)")) << run.output;
+        EXPECT_EQ(log_records(), std::vector{refused_registration_record()});
+    }
+}
+
+TEST_F(HostRun, ALogFileThatCannotBeOpenedLeavesThePluginOnTheConsole)
+{
+    fs::create_directories(plugin_log_path()); // a folder where the file should be
+    const auto run = GameFolder().run();
+    fs::remove(plugin_log_path());
+
+    ASSERT_EQ(run.exit_code, 0u) << run.output;
+    EXPECT_NE(run.output.find("] failed to open the log file: Failed opening file "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("[HandleOnPostDataLoad] kPostDataLoad"), std::string::npos)
+        << run.output;
+}
+
+struct InterfaceVersionCase
+{
+    std::vector<std::wstring> arguments;
+    std::size_t warnings;
+
+    friend void PrintTo(const InterfaceVersionCase& c, std::ostream* out)
+    {
+        for (const auto& argument : c.arguments)
+        {
+            *out << fs::path(argument).string() << ' ';
+        }
+    }
+};
+
+class InterfaceVersions : public HostRun, public testing::WithParamInterface<InterfaceVersionCase>
+{
+};
+
+TEST_P(InterfaceVersions, WarnOnceForEachRecordNewerThanKnownAndUseIt)
+{
+    const auto run = GameFolder().run(GetParam().arguments);
+    ASSERT_EQ(run.exit_code, 0u) << run.output;
+    EXPECT_TRUE(reported(run.output, "message 2 delivered to 1 listener(s)")) << run.output;
+
+    std::vector<std::string> expected(GetParam().warnings, out_of_date_record());
+    expected.push_back(post_data_load_record());
+    EXPECT_EQ(log_records(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, InterfaceVersions,
+    testing::Values(InterfaceVersionCase{{L"--interface-version", L"1=2"}, 1},
+                    InterfaceVersionCase{{L"--interface-version", L"2=2"}, 1},
+                    InterfaceVersionCase{{L"--interface-version", L"3=2"}, 0},
+                    InterfaceVersionCase{{L"--interface-version", L"3=3"}, 1},
+                    InterfaceVersionCase{{L"--interface-version", L"4=2"}, 1},
+                    InterfaceVersionCase{
+                        {L"--interface-version", L"1=0", L"--interface-version", L"3=1"}, 0},
+                    InterfaceVersionCase{{L"--missing-interface", L"4"}, 0},
+                    InterfaceVersionCase{{L"--missing-interface", L"2", L"--missing-interface",
+                                          L"3", L"--missing-interface", L"4"},
+                                         0}));
+
+class FatalPath : public HostRun
+{
+};
+
+TEST_F(FatalPath, ANullLoadInterfaceEndsTheProcessBeforeAnyLogFileIsMade)
+{
+    const auto run = GameFolder().run({L"--null-load-interface"});
+    EXPECT_EQ(run.exit_code, 1u) << run.output;
+    EXPECT_FALSE(fs::exists(plugin_log_path()));
+    EXPECT_FALSE(reported(run.output, "SFSEPlugin_Load returned true"));
+
+    const auto box = message_box(run.output);
+    ASSERT_TRUE(box) << run.output;
+    EXPECT_EQ(box->title, "Corbelwick.dll");
+    EXPECT_EQ(box->type, "0"); // MB_OK
+    EXPECT_EQ(box->text, "SFSE/API.cpp(" +
+                             std::to_string(source_line(source_file(L"src/SFSE/API.cpp"),
+                                                        "report_and_fail(\"interface is null\")")) +
+                             "): interface is null");
+}
+
+TEST_F(FatalPath, AFailedModuleNameQueryLeavesTheDefaultTitle)
+{
+    const auto run = GameFolder().run({L"--null-load-interface", L"--fail-module-file-name"});
+    EXPECT_EQ(run.exit_code, 1u) << run.output;
+    const auto box = message_box(run.output);
+    ASSERT_TRUE(box) << run.output;
+    EXPECT_EQ(box->title, "(default)");
+}
+
+// The game image's descriptor needs the executable's path and version; without them the load
+// ends, in the log and in a message box that says what was missing.
+TEST_F(FatalPath, AnIncompleteGameModuleDescriptorEndsTheProcess)
+{
+    const auto module_cpp = source_file(L"src/REL/Module.cpp");
+    const auto version_line =
+        source_line(module_cpp, "report_and_fail(fmt::format(\"failed to read the version");
+    const auto path_line = source_line(module_cpp, "report_and_fail(\"failed to read the path");
+
+    const struct
+    {
+        const wchar_t* executable;
+        std::vector<std::wstring> arguments;
+        int line;
+        std::string message; // after "<executable>: " where the executable is named
+        bool names_executable;
+    } cases[] = {
+        {STANDIN_NOVERSION_EXE, {}, version_line, "it has no version information", true},
+        {STANDIN_NOPRODUCTVERSION_EXE,
+         {},
+         version_line,
+         "its version information has no ProductVersion in block 040904B0",
+         true},
+        {STANDIN_EXE,
+         {L"--fail-module-file-name"},
+         path_line,
+         "failed to read the path of the process's executable",
+         false},
+    };
+    for (const auto& example : cases)
+    {
+        const GameFolder game(L"Starfield", example.executable);
+        const auto run = game.run(example.arguments);
+        EXPECT_EQ(run.exit_code, 1u) << run.output;
+
+        const auto message = example.names_executable
+                                 ? "failed to read the version of " + utf8(game.executable()) +
+                                       ": " + example.message
+                                 : example.message;
+        const auto box = message_box(run.output);
+        ASSERT_TRUE(box) << run.output;
+        EXPECT_EQ(box->text, "REL/Module.cpp(" + std::to_string(example.line) + "): " + message);
+        EXPECT_EQ(log_records(), std::vector{"[SFSE] [critical] [Module.cpp:" +
+                                             std::to_string(example.line) + "] " + message});
+    }
+}
+} // namespace

@@ -1,0 +1,298 @@
+// Stand-in for Starfield with its script-extender host: loads the plugins from
+// Data\SFSE\Plugins (or the one named with --plugin), hands each the host's load interface,
+// delivers the host's messages to their listeners and prints what happened, a line each.
+//
+//   --plugin PATH              load this plugin alone
+//   --interface-version ID=V   the interface record ID reports version V
+//   --missing-interface ID     the host offers no interface ID
+//   --refuse-registration      the host refuses every listener
+//   --null-load-interface      SFSEPlugin_Load gets a null load interface
+//   --send TYPES               comma-separated message types to deliver (default 2, "" for none)
+//   --fail-module-file-name    the plugin's GetModuleFileNameW fails
+#include "ImportHook.h"
+#include "SFSE/Interfaces.h"
+#include "SFSE/PluginVersionData.h"
+#include "util/Text.h"
+
+#include <fmt/format.h>
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using SFSE::MessagingInterface;
+
+void report(std::string_view line)
+{
+    std::fwrite("host: ", 1, 6, stdout);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string utf8(std::wstring_view text)
+{
+    return narrow_utf8(text).value_or("");
+}
+
+struct Options
+{
+    std::vector<fs::path> plugins;
+    std::map<std::uint32_t, std::uint32_t> interface_versions{
+        {1, MessagingInterface::kVersion},
+        {2, SFSE::TrampolineInterface::kVersion},
+        {3, SFSE::MenuInterface::kVersion},
+        {4, SFSE::TaskInterface::kVersion}};
+    bool refuse_registration = false;
+    bool null_load_interface = false;
+    bool fail_module_file_name = false;
+    std::vector<std::uint32_t> messages{MessagingInterface::Message::kPostDataLoad};
+};
+
+std::vector<std::uint32_t> parse_numbers(const std::wstring& text)
+{
+    std::vector<std::uint32_t> numbers;
+    for (std::size_t at = 0; at < text.size();)
+    {
+        const auto comma = std::min(text.find(L',', at), text.size());
+        numbers.push_back(static_cast<std::uint32_t>(std::stoul(text.substr(at, comma - at))));
+        at = comma + 1;
+    }
+    return numbers;
+}
+
+Options parse_options(int argc, wchar_t** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::wstring flag = argv[i];
+        auto value = [&]() -> std::wstring
+        {
+            if (i + 1 >= argc)
+            {
+                throw std::invalid_argument(utf8(flag) + " needs a value");
+            }
+            return argv[++i];
+        };
+        if (flag == L"--plugin")
+        {
+            options.plugins.push_back(value());
+        }
+        else if (flag == L"--interface-version")
+        {
+            const auto setting = value();
+            const auto equals = setting.find(L'=');
+            options.interface_versions.at(std::stoul(setting.substr(0, equals))) =
+                std::stoul(setting.substr(equals + 1));
+        }
+        else if (flag == L"--missing-interface")
+        {
+            options.interface_versions.erase(std::stoul(value()));
+        }
+        else if (flag == L"--refuse-registration")
+        {
+            options.refuse_registration = true;
+        }
+        else if (flag == L"--null-load-interface")
+        {
+            options.null_load_interface = true;
+        }
+        else if (flag == L"--send")
+        {
+            options.messages = parse_numbers(value());
+        }
+        else if (flag == L"--fail-module-file-name")
+        {
+            options.fail_module_file_name = true;
+        }
+        else
+        {
+            throw std::invalid_argument("unknown flag " + utf8(flag));
+        }
+    }
+    if (options.plugins.empty())
+    {
+        const fs::path folder = fs::current_path() / "Data" / "SFSE" / "Plugins";
+        if (fs::is_directory(folder))
+        {
+            for (const auto& entry : fs::directory_iterator(folder))
+            {
+                if (entry.path().extension() == ".dll")
+                {
+                    options.plugins.push_back(entry.path());
+                }
+            }
+            std::sort(options.plugins.begin(), options.plugins.end());
+        }
+    }
+    return options;
+}
+
+// The host's side of the interfaces, reached from plain function pointers.
+struct Host
+{
+    Options options;
+    std::map<std::uint32_t, std::uint32_t> records; // id -> the record's version field
+    MessagingInterface messaging{};
+    SFSE::PluginHandle current_plugin = 0;
+    std::vector<std::pair<std::string, MessagingInterface::EventCallback*>> listeners;
+};
+
+Host& host()
+{
+    static Host instance;
+    return instance;
+}
+
+void* query_interface(std::uint32_t id)
+{
+    auto& state = host();
+    const auto version = state.options.interface_versions.find(id);
+    if (version == state.options.interface_versions.end())
+    {
+        report(fmt::format("plugin asked for interface {}: none", id));
+        return nullptr;
+    }
+    report(fmt::format("plugin asked for interface {}: version {}", id, version->second));
+    if (id == 1)
+    {
+        state.messaging.version = version->second;
+        return &state.messaging;
+    }
+    // The other records are read for their version alone.
+    state.records[id] = version->second;
+    return &state.records[id];
+}
+
+SFSE::PluginHandle get_plugin_handle()
+{
+    report(fmt::format("plugin asked for its handle: {}", host().current_plugin));
+    return host().current_plugin;
+}
+
+bool register_listener(SFSE::PluginHandle handle, const char* sender,
+                       MessagingInterface::EventCallback* listener)
+{
+    auto& state = host();
+    const bool accepted = !state.options.refuse_registration;
+    report(fmt::format("listener registration from handle {} for sender {}: {}", handle,
+                       sender ? sender : "(null)", accepted ? "accepted" : "refused"));
+    if (accepted)
+    {
+        state.listeners.emplace_back(sender ? sender : "", listener);
+    }
+    return accepted;
+}
+
+int WINAPI show_message_box(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    report(fmt::format("message box title [{}]", caption ? utf8(caption) : "(default)"));
+    report(fmt::format("message box type {}", type));
+    report(fmt::format("message box text [{}]", text ? utf8(text) : ""));
+    return IDOK;
+}
+
+DWORD WINAPI fail_module_file_name(HMODULE, LPWSTR, DWORD)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+}
+
+bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
+{
+    auto& state = host();
+    report(fmt::format("loading {}", utf8(path.wstring())));
+    const HMODULE module = LoadLibraryW(path.c_str());
+    if (!module)
+    {
+        report(fmt::format("cannot load the plugin: error {}", GetLastError()));
+        return false;
+    }
+    if (const auto* info = reinterpret_cast<const SFSE::PluginVersionData*>(
+            GetProcAddress(module, "SFSEPlugin_Version")))
+    {
+        report(fmt::format("plugin {} by {}, version {:#010x}", info->pluginName, info->author,
+                           info->pluginVersion));
+    }
+    hook_import(module, "USER32.dll", "MessageBoxW", reinterpret_cast<void*>(&show_message_box));
+    if (state.options.fail_module_file_name)
+    {
+        hook_import(module, "KERNEL32.dll", "GetModuleFileNameW",
+                    reinterpret_cast<void*>(&fail_module_file_name));
+    }
+
+    using LoadFunction = bool(const SFSE::LoadInterface*);
+    const auto load = reinterpret_cast<LoadFunction*>(
+        reinterpret_cast<void*>(GetProcAddress(module, "SFSEPlugin_Load")));
+    if (!load)
+    {
+        report("the plugin has no SFSEPlugin_Load");
+        return false;
+    }
+    SFSE::LoadInterface load_interface{};
+    load_interface.QueryInterface = &query_interface;
+    load_interface.GetPluginHandle = &get_plugin_handle;
+    state.current_plugin = handle;
+    const bool loaded = load(state.options.null_load_interface ? nullptr : &load_interface);
+    report(fmt::format("SFSEPlugin_Load returned {}", loaded));
+    return true;
+}
+
+void deliver(std::uint32_t type)
+{
+    MessagingInterface::Message message{"SFSE", type};
+    std::size_t delivered = 0;
+    for (const auto& [sender, listener] : host().listeners)
+    {
+        if (sender == "SFSE")
+        {
+            listener(&message);
+            ++delivered;
+        }
+    }
+    report(fmt::format("message {} delivered to {} listener(s)", type, delivered));
+}
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    try
+    {
+        host().options = parse_options(argc, argv);
+    }
+    catch (const std::exception& error)
+    {
+        report(fmt::format("bad command line: {}", error.what()));
+        return 2;
+    }
+    host().messaging.RegisterListenerFunc = &register_listener;
+
+    SFSE::PluginHandle handle = 1;
+    for (const auto& plugin : host().options.plugins)
+    {
+        if (!load_plugin(plugin, handle++))
+        {
+            return 2;
+        }
+    }
+    for (const auto type : host().options.messages)
+    {
+        deliver(type);
+    }
+    report("done");
+    return 0;
+}
