@@ -69,6 +69,10 @@ void HandleOnPostDataLoad(SFSE::MessagingInterface::Message* message)
     {
         LogError(fmt::format("{}. Shutting down.", error.what()), "HandleOnPostDataLoad");
     }
+    catch (...)
+    {
+        LogError("Unknown exception. Shutting down.", "HandleOnPostDataLoad");
+    }
 }
 
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface* loadInterface)
@@ -82,6 +86,10 @@ extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface* loadInterface)
     catch (const std::exception& error)
     {
         LogError(fmt::format("Loading stopped: {}", error.what()), "SFSEPlugin_Load");
+    }
+    catch (...)
+    {
+        LogError("Loading stopped: unknown exception", "SFSEPlugin_Load");
     }
     return true;
 }
