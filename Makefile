@@ -1,7 +1,8 @@
 # The one entry point: `make demo` and `make test` work on a fresh Debian 12 machine.
-.PHONY: all deps dll test demo format clean
+.PHONY: all deps dll tools test demo fuzz bench format clean
 
 WINEPREFIX_DIR := build/mingw/wineprefix
+FUZZ_SECONDS ?= 60
 WINE_SESSION := tools/wine-session.sh $(WINEPREFIX_DIR)
 
 all: dll
@@ -18,6 +19,10 @@ build/mingw/build.ninja: | deps
 dll: deps build/mingw/build.ninja
 	cmake --build --preset mingw --target Corbelwick
 
+tools: deps build/native/build.ninja build/mingw/build.ninja
+	cmake --build --preset native --target versionlib
+	cmake --build --preset mingw --target versionlib
+
 test: deps build/native/build.ninja build/mingw/build.ninja
 	cmake --build --preset native
 	cmake --build --preset mingw
@@ -27,6 +32,20 @@ test: deps build/native/build.ninja build/mingw/build.ninja
 demo: deps build/mingw/build.ninja
 	cmake --build --preset mingw --target Corbelwick standin
 	$(WINE_SESSION) tools/demo.sh build/mingw
+
+build/fuzz/build.ninja: | deps
+	cmake --preset fuzz
+
+fuzz: deps build/fuzz/build.ninja
+	cmake --build --preset fuzz
+	tools/run-fuzzer.sh build/fuzz $(FUZZ_SECONDS)
+
+build/bench/build.ninja: | deps
+	cmake --preset bench
+
+bench: deps build/bench/build.ninja
+	cmake --build --preset bench
+	build/bench/tests/bench/address_library_benchmark
 
 clean:
 	rm -rf build

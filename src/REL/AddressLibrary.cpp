@@ -1,0 +1,221 @@
+#include "REL/AddressLibrary.h"
+
+#include <algorithm>
+
+namespace REL::database
+{
+void header_t::read(byte_reader& in)
+{
+    *this = {};
+    format = in.read<std::uint32_t>();
+    if (format != kFormat)
+    {
+        return;
+    }
+    std::uint32_t parts[4];
+    for (auto& part : parts)
+    {
+        part = in.read<std::uint32_t>();
+    }
+    version = Version(static_cast<std::uint16_t>(parts[0]), static_cast<std::uint16_t>(parts[1]),
+                      static_cast<std::uint16_t>(parts[2]), static_cast<std::uint16_t>(parts[3]));
+    const auto name_length = in.read<std::uint32_t>();
+    in.read_into(std::as_writable_bytes(std::span(name, sizeof name - 1)), name_length);
+    pointer_size = in.read<std::uint32_t>();
+    address_count = in.read<std::uint32_t>();
+}
+
+namespace
+{
+// The codes of the low nibble (identifiers) and of bits 4-6 (offsets).
+enum code : std::uint8_t
+{
+    absolute64 = 0,
+    next = 1,
+    plus8 = 2,
+    minus8 = 3,
+    plus16 = 4,
+    minus16 = 5,
+    absolute16 = 6,
+    absolute32 = 7,
+};
+
+constexpr std::uint8_t kScaled = 0x80;
+
+std::uint64_t decode(byte_reader& in, unsigned code, std::uint64_t previous)
+{
+    switch (code)
+    {
+    case absolute64:
+        return in.read<std::uint64_t>();
+    case next:
+        return previous + 1;
+    case plus8:
+        return previous + in.read<std::uint8_t>();
+    case minus8:
+        return previous - in.read<std::uint8_t>();
+    case plus16:
+        return previous + in.read<std::uint16_t>();
+    case minus16:
+        return previous - in.read<std::uint16_t>();
+    case absolute16:
+        return in.read<std::uint16_t>();
+    default:
+        return in.read<std::uint32_t>();
+    }
+}
+} // namespace
+
+unpack_result unpack_entries(byte_reader& in, const header_t& header, std::span<entry_t> table)
+{
+    const std::uint64_t pointer_size = header.pointer_size;
+    std::uint64_t id = 0;
+    std::uint64_t offset = 0;
+    for (auto& slot : table)
+    {
+        const auto type = in.read<std::uint8_t>();
+        const unsigned id_code = type & 0x0F;
+        if (id_code > absolute32)
+        {
+            return unpack_result::unhandled_type;
+        }
+        id = decode(in, id_code, id);
+
+        const bool scaled = (type & kScaled) != 0;
+        if (scaled)
+        {
+            if (pointer_size == 0)
+            {
+                return unpack_result::zero_pointer_size;
+            }
+            offset /= pointer_size;
+        }
+        offset = decode(in, (type >> 4) & 7, offset);
+        if (scaled)
+        {
+            offset *= pointer_size;
+        }
+        slot = {id, offset};
+    }
+    return unpack_result::ok;
+}
+
+namespace
+{
+bool id_less(const entry_t& left, const entry_t& right)
+{
+    return left.id < right.id;
+}
+} // namespace
+
+void sort_entries(std::span<entry_t> table)
+{
+    if (!std::is_sorted(table.begin(), table.end(), id_less))
+    {
+        std::sort(table.begin(), table.end(), id_less);
+    }
+}
+
+const entry_t* find_entry(std::span<const entry_t> table, std::uint64_t id)
+{
+    const auto found = std::lower_bound(table.begin(), table.end(), id,
+                                        [](const entry_t& entry, std::uint64_t wanted)
+                                        { return entry.id < wanted; });
+    return found != table.end() && found->id == id ? &*found : nullptr;
+}
+
+namespace
+{
+struct packed_value
+{
+    std::uint8_t code;
+    std::uint64_t payload;
+    std::size_t size; // bytes of payload
+};
+
+// The shortest code that turns `previous` into `value`.
+packed_value shortest_code(std::uint64_t previous, std::uint64_t value)
+{
+    const std::uint64_t up = value - previous;
+    const std::uint64_t down = previous - value;
+    if (up == 1)
+    {
+        return {next, 0, 0};
+    }
+    if (up <= 0xFF)
+    {
+        return {plus8, up, 1};
+    }
+    if (down <= 0xFF)
+    {
+        return {minus8, down, 1};
+    }
+    if (up <= 0xFFFF)
+    {
+        return {plus16, up, 2};
+    }
+    if (down <= 0xFFFF)
+    {
+        return {minus16, down, 2};
+    }
+    if (value <= 0xFFFF)
+    {
+        return {absolute16, value, 2};
+    }
+    if (value <= 0xFFFFFFFF)
+    {
+        return {absolute32, value, 4};
+    }
+    return {absolute64, value, 8};
+}
+
+template <class T>
+void append(std::vector<std::byte>& out, T value, std::size_t size = sizeof(T))
+{
+    const auto* bytes = reinterpret_cast<const std::byte*>(&value);
+    out.insert(out.end(), bytes, bytes + size);
+}
+} // namespace
+
+std::vector<std::byte> encode_file(const Version& version, std::uint32_t pointer_size,
+                                   std::string_view name, std::span<const entry_t> entries)
+{
+    std::vector<std::byte> out;
+    out.reserve(40 + name.size() + entries.size() * 2);
+    append(out, kFormat);
+    for (std::size_t part = 0; part < 4; ++part)
+    {
+        append(out, std::uint32_t{version[part]});
+    }
+    append(out, static_cast<std::uint32_t>(name.size()));
+    const auto name_bytes = std::as_bytes(std::span(name));
+    out.insert(out.end(), name_bytes.begin(), name_bytes.end());
+    append(out, pointer_size);
+    append(out, static_cast<std::uint32_t>(entries.size()));
+
+    std::uint64_t previous_id = 0;
+    std::uint64_t previous_offset = 0;
+    for (const auto& entry : entries)
+    {
+        const auto id = shortest_code(previous_id, entry.id);
+        auto offset = shortest_code(previous_offset, entry.offset);
+        bool scaled = false;
+        if (pointer_size != 0 && entry.offset % pointer_size == 0)
+        {
+            const auto scaled_offset =
+                shortest_code(previous_offset / pointer_size, entry.offset / pointer_size);
+            if (scaled_offset.size < offset.size)
+            {
+                offset = scaled_offset;
+                scaled = true;
+            }
+        }
+        append(out, static_cast<std::uint8_t>(id.code | offset.code << 4 | (scaled ? kScaled : 0)));
+        append(out, id.payload, id.size);
+        append(out, offset.payload, offset.size);
+        previous_id = entry.id;
+        previous_offset = entry.offset;
+    }
+    return out;
+}
+} // namespace REL::database
