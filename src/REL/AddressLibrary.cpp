@@ -172,8 +172,9 @@ packed_value shortest_code(std::uint64_t previous, std::uint64_t value)
 template <class T>
 void append(std::vector<std::byte>& out, T value, std::size_t size = sizeof(T))
 {
-    const auto* bytes = reinterpret_cast<const std::byte*>(&value);
-    out.insert(out.end(), bytes, bytes + size);
+    const auto at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, &value, size);
 }
 } // namespace
 
@@ -188,8 +189,9 @@ std::vector<std::byte> encode_file(const Version& version, std::uint32_t pointer
         append(out, std::uint32_t{version[part]});
     }
     append(out, static_cast<std::uint32_t>(name.size()));
-    const auto name_bytes = std::as_bytes(std::span(name));
-    out.insert(out.end(), name_bytes.begin(), name_bytes.end());
+    const auto at = out.size();
+    out.resize(at + name.size());
+    std::memcpy(out.data() + at, name.data(), name.size());
     append(out, pointer_size);
     append(out, static_cast<std::uint32_t>(entries.size()));
 
