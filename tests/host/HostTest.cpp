@@ -65,46 +65,6 @@ std::vector<std::string> log_records()
     return records;
 }
 
-// The stand-in's report lines, without their "host: " mark.
-std::vector<std::string> report(const std::string& output)
-{
-    std::vector<std::string> lines;
-    for (auto line : split_lines(output, "\n"))
-    {
-        if (line.starts_with("host: "))
-        {
-            lines.push_back(line.substr(6));
-        }
-    }
-    return lines;
-}
-
-bool reported(const std::string& output, std::string_view line)
-{
-    const auto lines = report(output);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-struct MessageBoxShown
-{
-    std::string title;
-    std::string type;
-    std::string text;
-};
-
-// The message box the stand-in caught; its text may span lines and ends the output.
-std::optional<MessageBoxShown> message_box(const std::string& output)
-{
-    static const std::regex shown(
-        R"(host: message box title \[(.*)\]\nhost: message box type (\d+)\nhost: message box text \[([^]*)\]\n$)");
-    std::smatch match;
-    if (!std::regex_search(output, match, shown))
-    {
-        return std::nullopt;
-    }
-    return MessageBoxShown{match[1], match[2], match[3]};
-}
-
 class HostRun : public testing::Test
 {
   protected:

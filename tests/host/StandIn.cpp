@@ -3,9 +3,11 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -30,13 +32,21 @@ std::wstring command_line(const fs::path& executable, const std::vector<std::wst
 }
 } // namespace
 
-GameFolder::GameFolder(const std::wstring& name, const wchar_t* executable)
+GameFolder::GameFolder(const std::wstring& name, const wchar_t* executable, const wchar_t* plugin)
     : root_(unique_root()), game_(root_ / name)
 {
     const auto plugins = game_ / L"Data" / L"SFSE" / L"Plugins";
     fs::create_directories(plugins);
     fs::copy_file(executable, this->executable());
-    fs::copy_file(CORBELWICK_DLL, plugins / L"Corbelwick.dll");
+    fs::copy_file(plugin, plugins / fs::path(plugin).filename());
+}
+
+void GameFolder::write(const fs::path& relative, const std::vector<std::byte>& bytes) const
+{
+    fs::create_directories((game_ / relative).parent_path());
+    std::ofstream out(game_ / relative, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 GameFolder::~GameFolder()
@@ -45,7 +55,8 @@ GameFolder::~GameFolder()
     fs::remove_all(root_, ignored);
 }
 
-GameFolder::Run GameFolder::run(const std::vector<std::wstring>& arguments) const
+GameFolder::Started GameFolder::start(const std::vector<std::wstring>& arguments,
+                                      const fs::path& directory) const
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr;
@@ -64,27 +75,66 @@ GameFolder::Run GameFolder::run(const std::vector<std::wstring>& arguments) cons
     startup.hStdError = write_end;
     PROCESS_INFORMATION process{};
     auto line = command_line(executable(), arguments);
+    const auto working_directory = directory.empty() ? game_ : directory;
     const bool started = CreateProcessW(executable().c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        0, nullptr, game_.c_str(), &startup, &process);
+                                        0, nullptr, working_directory.c_str(), &startup, &process);
     CloseHandle(write_end);
     if (!started)
     {
         CloseHandle(read_end);
         throw std::runtime_error("CreateProcessW failed");
     }
+    CloseHandle(process.hThread);
+    return Started(process.hProcess, read_end);
+}
 
+GameFolder::Run GameFolder::run(const std::vector<std::wstring>& arguments,
+                                const fs::path& directory) const
+{
+    return start(arguments, directory).finish();
+}
+
+GameFolder::Started::~Started()
+{
+    if (process_)
+    {
+        finish();
+    }
+}
+
+bool GameFolder::Started::wait_for_line(const std::string& line)
+{
+    char buffer[4096];
+    DWORD read = 0;
+    for (;;)
+    {
+        if (output_text_.find(line + "\n") != std::string::npos)
+        {
+            return true;
+        }
+        if (!ReadFile(output_, buffer, sizeof buffer, &read, nullptr) || read == 0)
+        {
+            return false;
+        }
+        output_text_.append(buffer, read);
+    }
+}
+
+GameFolder::Run GameFolder::Started::finish()
+{
     Run result{};
     char buffer[4096];
     DWORD read = 0;
-    while (ReadFile(read_end, buffer, sizeof buffer, &read, nullptr) && read > 0)
+    while (ReadFile(output_, buffer, sizeof buffer, &read, nullptr) && read > 0)
     {
-        result.output.append(buffer, read);
+        output_text_.append(buffer, read);
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &result.exit_code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    CloseHandle(read_end);
+    WaitForSingleObject(process_, INFINITE);
+    GetExitCodeProcess(process_, &result.exit_code);
+    CloseHandle(process_);
+    CloseHandle(output_);
+    process_ = nullptr;
+    result.output = std::move(output_text_);
     return result;
 }
 
@@ -125,4 +175,35 @@ std::vector<std::string> split_lines(const std::string& text, const std::string&
         lines.push_back(text.substr(at) + " <- not closed by the line ending");
     }
     return lines;
+}
+
+std::vector<std::string> report(const std::string& output)
+{
+    std::vector<std::string> lines;
+    for (auto line : split_lines(output, "\n"))
+    {
+        if (line.starts_with("host: "))
+        {
+            lines.push_back(line.substr(6));
+        }
+    }
+    return lines;
+}
+
+bool reported(const std::string& output, std::string_view line)
+{
+    const auto lines = report(output);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::optional<MessageBoxShown> message_box(const std::string& output)
+{
+    static const std::regex shown(
+        R"(host: message box title \[(.*)\]\nhost: message box type (\d+)\nhost: message box text \[([^]*)\]\n$)");
+    std::smatch match;
+    if (!std::regex_search(output, match, shown))
+    {
+        return std::nullopt;
+    }
+    return MessageBoxShown{match[1], match[2], match[3]};
 }

@@ -13,7 +13,8 @@ class GameFolder
 {
   public:
     explicit GameFolder(const std::wstring& name = L"Starfield",
-                        const wchar_t* executable = STANDIN_EXE);
+                        const wchar_t* executable = STANDIN_EXE,
+                        const wchar_t* plugin = CORBELWICK_DLL);
     ~GameFolder();
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;
@@ -23,8 +24,32 @@ class GameFolder
         DWORD exit_code;
         std::string output; // the stand-in's report and anything the plugin printed
     };
-    // Starts Starfield.exe in this folder with `arguments` and waits for it.
-    Run run(const std::vector<std::wstring>& arguments = {}) const;
+    // Starts Starfield.exe with `arguments` in `directory` (this folder when empty), waits.
+    Run run(const std::vector<std::wstring>& arguments = {},
+            const std::filesystem::path& directory = {}) const;
+
+    // A process left running, for tests that need two at once.
+    class Started
+    {
+      public:
+        Started(HANDLE process, HANDLE output) : process_(process), output_(output) {}
+        Started(const Started&) = delete;
+        Started& operator=(const Started&) = delete;
+        ~Started();
+        // Reads its output until a line equal to `line` has arrived; false if it ended first.
+        bool wait_for_line(const std::string& line);
+        Run finish();
+
+      private:
+        HANDLE process_;
+        HANDLE output_;
+        std::string output_text_;
+    };
+    Started start(const std::vector<std::wstring>& arguments,
+                  const std::filesystem::path& directory = {}) const;
+
+    // Writes a file of this folder, given by its path in it.
+    void write(const std::filesystem::path& relative, const std::vector<std::byte>& bytes) const;
 
     const std::filesystem::path& path() const { return game_; }
     std::filesystem::path executable() const { return game_ / L"Starfield.exe"; }
@@ -40,3 +65,17 @@ std::optional<std::string> read_plugin_log();
 
 // The lines of a text, each without its ending; `ending` must close every line.
 std::vector<std::string> split_lines(const std::string& text, const std::string& ending);
+
+// The stand-in's report lines, without their "host: " mark, and whether one of them is `line`.
+std::vector<std::string> report(const std::string& output);
+bool reported(const std::string& output, std::string_view line);
+
+struct MessageBoxShown
+{
+    std::string title;
+    std::string type;
+    std::string text;
+};
+
+// The message box the stand-in caught; its text may span lines and ends the output.
+std::optional<MessageBoxShown> message_box(const std::string& output);

@@ -9,6 +9,10 @@
 //   --null-load-interface      SFSEPlugin_Load gets a null load interface
 //   --send TYPES               comma-separated message types to deliver (default 2, "" for none)
 //   --fail-module-file-name    the plugin's GetModuleFileNameW fails
+//   --load MODULE              load this module before the plugins (steam_api64.dll: a Steam copy)
+//   --resolve IDS              after the messages, resolve these comma-separated ids through each
+//                              plugin that exports Probe_ResolveID, and print their offsets
+//   --hold EVENT               before exiting, wait until the named event EVENT is set
 #include "ImportHook.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
@@ -59,15 +63,19 @@ struct Options
     bool null_load_interface = false;
     bool fail_module_file_name = false;
     std::vector<std::uint32_t> messages{MessagingInterface::Message::kPostDataLoad};
+    std::vector<std::wstring> preloaded_modules;
+    std::vector<std::uint64_t> ids_to_resolve;
+    std::wstring hold_event;
 };
 
-std::vector<std::uint32_t> parse_numbers(const std::wstring& text)
+template <class Number>
+std::vector<Number> parse_numbers(const std::wstring& text)
 {
-    std::vector<std::uint32_t> numbers;
+    std::vector<Number> numbers;
     for (std::size_t at = 0; at < text.size();)
     {
         const auto comma = std::min(text.find(L',', at), text.size());
-        numbers.push_back(static_cast<std::uint32_t>(std::stoul(text.substr(at, comma - at))));
+        numbers.push_back(static_cast<Number>(std::stoull(text.substr(at, comma - at))));
         at = comma + 1;
     }
     return numbers;
@@ -112,11 +120,23 @@ Options parse_options(int argc, wchar_t** argv)
         }
         else if (flag == L"--send")
         {
-            options.messages = parse_numbers(value());
+            options.messages = parse_numbers<std::uint32_t>(value());
         }
         else if (flag == L"--fail-module-file-name")
         {
             options.fail_module_file_name = true;
+        }
+        else if (flag == L"--load")
+        {
+            options.preloaded_modules.push_back(value());
+        }
+        else if (flag == L"--resolve")
+        {
+            options.ids_to_resolve = parse_numbers<std::uint64_t>(value());
+        }
+        else if (flag == L"--hold")
+        {
+            options.hold_event = value();
         }
         else
         {
@@ -148,6 +168,7 @@ struct Host
     std::map<std::uint32_t, std::uint32_t> records; // id -> the record's version field
     MessagingInterface messaging{};
     SFSE::PluginHandle current_plugin = 0;
+    std::vector<HMODULE> plugins;
     std::vector<std::pair<std::string, MessagingInterface::EventCallback*>> listeners;
 };
 
@@ -246,6 +267,7 @@ bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
     load_interface.QueryInterface = &query_interface;
     load_interface.GetPluginHandle = &get_plugin_handle;
     state.current_plugin = handle;
+    state.plugins.push_back(module);
     const bool loaded = load(state.options.null_load_interface ? nullptr : &load_interface);
     report(fmt::format("SFSEPlugin_Load returned {}", loaded));
     return true;
@@ -265,6 +287,35 @@ void deliver(std::uint32_t type)
     }
     report(fmt::format("message {} delivered to {} listener(s)", type, delivered));
 }
+
+// Test plugins export Probe_ResolveID, the plugin's own address resolution.
+void resolve_ids(const std::vector<std::uint64_t>& ids)
+{
+    const auto base = reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
+    for (const HMODULE plugin : host().plugins)
+    {
+        using ResolveFunction = std::uint64_t(std::uint64_t);
+        const auto resolve = reinterpret_cast<ResolveFunction*>(
+            reinterpret_cast<void*>(GetProcAddress(plugin, "Probe_ResolveID")));
+        for (const auto id : resolve ? ids : std::vector<std::uint64_t>{})
+        {
+            report(fmt::format("id {} is at offset {:#x}", id, resolve(id) - base));
+        }
+    }
+}
+
+void hold(const std::wstring& event_name)
+{
+    const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, event_name.c_str());
+    if (!event)
+    {
+        report("no event to wait for");
+        return;
+    }
+    report("holding");
+    WaitForSingleObject(event, INFINITE);
+    CloseHandle(event);
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -280,6 +331,11 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     host().messaging.RegisterListenerFunc = &register_listener;
+    for (const auto& module : host().options.preloaded_modules)
+    {
+        report(fmt::format("preloading {}: {}", utf8(module),
+                           LoadLibraryW(module.c_str()) ? "loaded" : "not found"));
+    }
 
     SFSE::PluginHandle handle = 1;
     for (const auto& plugin : host().options.plugins)
@@ -293,6 +349,11 @@ int wmain(int argc, wchar_t** argv)
     {
         deliver(type);
     }
+    resolve_ids(host().options.ids_to_resolve);
     report("done");
+    if (!host().options.hold_event.empty())
+    {
+        hold(host().options.hold_event);
+    }
     return 0;
 }

@@ -1,0 +1,322 @@
+#include "StandIn.h"
+
+#include "REL/AddressLibrary.h"
+#include "support/SourceLine.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// The address library as the plugin finds, checks, maps and reads it, run in the stand-in through
+// the probe plugin, which resolves any id the way the plugin's own code does.
+namespace
+{
+namespace fs = std::filesystem;
+using REL::database::entry_t;
+
+const std::vector<entry_t> kEntries{{100, 0x1000}, {105, 0x1008}, {299997, 0x80}, {300000, 0x3008}};
+
+std::vector<std::byte> library(const std::vector<entry_t>& entries = kEntries,
+                               REL::Version version = {1, 10, 32, 0})
+{
+    return REL::database::encode_file(version, 8, "test", entries);
+}
+
+// Header fields of library(): format, version parts, name length, "test", pointer size, count.
+constexpr std::size_t kFormatAt = 0;
+constexpr std::size_t kFirstVersionPartAt = 4;
+constexpr std::size_t kPointerSizeAt = 28;
+constexpr std::size_t kCountAt = 32;
+constexpr std::size_t kHeaderSize = 36;
+
+std::vector<std::byte> patched(std::vector<std::byte> bytes, std::size_t at, std::uint32_t value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+    return bytes;
+}
+
+// Where the plugin looks, relative to the working directory.
+fs::path library_path(bool steam)
+{
+    return fs::path(L"Data\\SFSE\\Plugins") /
+           (steam ? L"versionlib-1-10-32-0.bin" : L"versionlib-1-10-32-0-1.bin");
+}
+
+std::string utf8(const fs::path& path)
+{
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// A game folder with the probe plugin; a Steam copy carries a module named like Steam's library.
+struct ProbeGame
+{
+    explicit ProbeGame(bool steam = false, const std::wstring& name = L"Starfield")
+        : folder(name, STANDIN_EXE, PROBE_DLL), steam(steam)
+    {
+        if (steam)
+        {
+            fs::copy_file(STEAM_API_DLL, folder.path() / L"steam_api64.dll");
+        }
+    }
+
+    void write_library(const std::vector<std::byte>& bytes) const
+    {
+        folder.write(library_path(steam), bytes);
+    }
+
+    std::vector<std::wstring> arguments(const std::wstring& ids) const
+    {
+        std::vector<std::wstring> arguments{L"--send", L"", L"--resolve", ids};
+        if (steam)
+        {
+            arguments.insert(arguments.end(), {L"--load", L"steam_api64.dll"});
+        }
+        return arguments;
+    }
+
+    GameFolder::Run resolve(const std::wstring& ids) const { return folder.run(arguments(ids)); }
+
+    GameFolder folder;
+    bool steam;
+};
+
+// The message box text of a fatal report raised by the statement of `file` holding `needle`:
+// the file below its top folder (src or include), the line and the message.
+std::string fatal_text(std::wstring_view file, std::string_view needle, std::string_view message)
+{
+    const auto below_top = fs::path(file.substr(file.find(L'/') + 1)).string();
+    return below_top + "(" + std::to_string(source_line(source_file(file), needle)) +
+           "): " + std::string(message);
+}
+
+std::string id_fatal_text(std::string_view needle, std::string_view message)
+{
+    return fatal_text(L"src/REL/ID.cpp", needle, message);
+}
+
+std::string cannot_load_message(const fs::path& path, std::string_view platform)
+{
+    return "Failed to locate an appropriate address library with the path: " + utf8(path) +
+           "\nThis means you are either missing the address library for this specific version of "
+           "the game or running on unsupported platform.\nPlease continue to the mod page for "
+           "address library to download an appropriate version or platform. \nIf one is not "
+           "available, then it is likely that address library has not yet added support for this "
+           "version of the game or this platform.\nCurrent version: 1.10.32.0\nCurrent platform: " +
+           std::string(platform);
+}
+
+std::string unsupported_format_message(std::uint32_t format)
+{
+    return "Unsupported address library format: " + std::to_string(format) +
+           "\nCompiled IDDatabase version: 2\nThis means this script extender plugin is "
+           "incompatible with the address library available for this version of the game, and "
+           "thus does not support it.";
+}
+
+std::string missing_id_message(std::uint64_t id)
+{
+    return "Failed to find the id within the address library: " + std::to_string(id) +
+           "\nCompiled IDDatabase version: 2\nThis means this script extender plugin is "
+           "incompatible with the address library for this version of the game, and thus does not "
+           "support it.";
+}
+
+// The run ended through the fatal path with this message box text.
+void expect_fatal(const GameFolder::Run& run, const std::string& text)
+{
+    EXPECT_EQ(run.exit_code, 1u) << run.output;
+    const auto box = message_box(run.output);
+    ASSERT_TRUE(box) << run.output;
+    EXPECT_EQ(box->text, text);
+}
+
+class Platforms : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(Platforms, TheSmallestAndLargestIdsResolveToTheirOffsets)
+{
+    const ProbeGame game(GetParam());
+    game.write_library(library());
+    const auto run = game.resolve(L"100,300000,105,299997");
+    ASSERT_EQ(run.exit_code, 0u) << run.output;
+    for (const auto* line : {"id 100 is at offset 0x1000", "id 300000 is at offset 0x3008",
+                             "id 105 is at offset 0x1008", "id 299997 is at offset 0x80"})
+    {
+        EXPECT_TRUE(reported(run.output, line)) << line << "\n" << run.output;
+    }
+}
+
+TEST_P(Platforms, AMissingFileIsNamedUnderTheWorkingDirectory)
+{
+    const ProbeGame game(GetParam());
+    const auto run = game.resolve(L"100");
+    expect_fatal(run, id_fatal_text("report_and_fail(fmt::format(kMissingFile",
+                                    "Failed to find address library file: \n" +
+                                        utf8(game.folder.path() / library_path(GetParam()))));
+}
+
+TEST_P(Platforms, AFileCutShortEndsWithThePathVersionAndPlatform)
+{
+    const ProbeGame game(GetParam());
+    const auto whole = library();
+    for (const std::size_t cut : {std::size_t{10}, whole.size() - 1})
+    {
+        game.write_library({whole.begin(), whole.begin() + cut});
+        expect_fatal(
+            game.resolve(L"100"),
+            id_fatal_text("report_and_fail(fmt::format(kCannotLoad",
+                          cannot_load_message(game.folder.path() / library_path(GetParam()),
+                                              GetParam() ? "Steam" : "Microsoft Store")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SteamAndMicrosoftStore, Platforms, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info)
+                         { return info.param ? "Steam" : "MicrosoftStore"; });
+
+class AddressLibrary : public testing::Test
+{
+};
+
+TEST_F(AddressLibrary, IsLookedForUnderTheWorkingDirectoryWhereverThatIs)
+{
+    const ProbeGame game;
+    const GameFolder elsewhere(L"Jeux \u00C9lectroniques");
+    const auto plugin = game.folder.path() / L"Data/SFSE/Plugins/CorbelwickProbe.dll";
+    // A working directory without Data\SFSE\Plugins reads like a missing file.
+    fs::remove_all(elsewhere.path() / L"Data");
+    const auto run =
+        game.folder.run({L"--plugin", plugin.wstring(), L"--resolve", L"100"}, elsewhere.path());
+    expect_fatal(run, id_fatal_text("report_and_fail(fmt::format(kMissingFile",
+                                    "Failed to find address library file: \n" +
+                                        utf8(elsewhere.path() / library_path(false))));
+}
+
+TEST_F(AddressLibrary, ADirectoryWithTheFilesNameCannotBeOpened)
+{
+    const ProbeGame game;
+    fs::create_directories(game.folder.path() / library_path(false));
+    expect_fatal(game.resolve(L"100"),
+                 fatal_text(L"include/REL/ID.h",
+                            "report_and_fail(\"failed to open address library file\")",
+                            "failed to open address library file"));
+}
+
+TEST_F(AddressLibrary, TheHeaderMustHaveFormat2AndTheGamesVersion)
+{
+    const struct
+    {
+        std::vector<std::byte> file;
+        std::string message;
+        std::string_view needle;
+    } cases[] = {
+        {patched(library(), kFormatAt, 1), unsupported_format_message(1), "kUnsupportedFormat"},
+        {patched(library(), kFormatAt, 3), unsupported_format_message(3), "kUnsupportedFormat"},
+        {library(kEntries, {1, 10, 32, 1}), "Address library version mismatch.\nRead-in: 1.10.32.1",
+         "kVersionMismatch"},
+        {library(kEntries, {1, 10, 31, 0}), "Address library version mismatch.\nRead-in: 1.10.31.0",
+         "kVersionMismatch"},
+    };
+    for (const auto& example : cases)
+    {
+        const ProbeGame game;
+        game.write_library(example.file);
+        expect_fatal(game.resolve(L"100"),
+                     id_fatal_text("report_and_fail(fmt::format(" + std::string(example.needle),
+                                   example.message));
+    }
+}
+
+TEST_F(AddressLibrary, VersionPartsKeepTheirLow16Bits)
+{
+    const ProbeGame game;
+    game.write_library(patched(library(), kFirstVersionPartAt, 65537)); // 1 in 16 bits
+    const auto run = game.resolve(L"105");
+    EXPECT_EQ(run.exit_code, 0u) << run.output;
+    EXPECT_TRUE(reported(run.output, "id 105 is at offset 0x1008")) << run.output;
+}
+
+TEST_F(AddressLibrary, AnIdNotInTheTableEndsTheProcessNamingIt)
+{
+    const ProbeGame game;
+    game.write_library(library());
+    for (const std::uint64_t id : {101ull, 300001ull, 0ull})
+    {
+        expect_fatal(
+            game.resolve(std::to_wstring(id)),
+            id_fatal_text("report_and_fail(fmt::format(kMissingId", missing_id_message(id)));
+    }
+}
+
+TEST_F(AddressLibrary, BadEntriesEndTheLoad)
+{
+    const ProbeGame game;
+    auto bytes = library({{100, 0x1000}, {101, 0x1008}});
+    bytes.back() = std::byte{0x08}; // the second entry's type byte: identifier code 8
+    game.write_library(bytes);
+    expect_fatal(game.resolve(L"100"),
+                 id_fatal_text("report_and_fail(\"unhandled type\")", "unhandled type"));
+
+    // The second entry is 0x91, a scaled offset: with a pointer size of 0 it cannot be read.
+    game.write_library(patched(library({{100, 0x1000}, {101, 0x1008}}), kPointerSizeAt, 0));
+    expect_fatal(game.resolve(L"100"),
+                 id_fatal_text("report_and_fail(fmt::format(kZeroPointerSize",
+                               "The address library file " +
+                                   utf8(game.folder.path() / library_path(false)) +
+                                   " scales its offsets by a pointer size of 0."));
+}
+
+// A table published by one process serves another, which reads the header of its own file but no
+// entries: a file that holds nothing past its header loads there.
+TEST_F(AddressLibrary, ASecondProcessUsesThePublishedTable)
+{
+    const auto whole = library();
+    const auto header_only = std::vector<std::byte>(whole.begin(), whole.begin() + kHeaderSize);
+
+    const ProbeGame alone;
+    alone.write_library(header_only);
+    expect_fatal(alone.resolve(L"100"),
+                 id_fatal_text("report_and_fail(fmt::format(kCannotLoad",
+                               cannot_load_message(alone.folder.path() / library_path(false),
+                                                   "Microsoft Store")));
+
+    const auto event_name = L"corbelwick-hold-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+    const ProbeGame publisher;
+    publisher.write_library(whole);
+    auto arguments = publisher.arguments(L"100");
+    arguments.insert(arguments.end(), {L"--hold", event_name});
+    auto held = publisher.folder.start(arguments);
+    ASSERT_TRUE(held.wait_for_line("host: holding"));
+
+    const auto run = alone.resolve(L"100,300000");
+    SetEvent(release);
+    EXPECT_EQ(held.finish().exit_code, 0u);
+    CloseHandle(release);
+
+    EXPECT_EQ(run.exit_code, 0u) << run.output;
+    EXPECT_TRUE(reported(run.output, "id 100 is at offset 0x1000")) << run.output;
+    EXPECT_TRUE(reported(run.output, "id 300000 is at offset 0x3008")) << run.output;
+}
+
+TEST_F(AddressLibrary, AnExistingMappingTooSmallForTheTableCannotBeUsed)
+{
+    // Mappings grow to whole pages: the table needs pages more than the mapping has.
+    std::vector<entry_t> entries;
+    for (std::uint64_t id = 1; id <= 2048; ++id)
+    {
+        entries.push_back({id, id * 8});
+    }
+    const HANDLE small = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16,
+                                            L"CommonLibSF-Offsets-v2-1-10-32-0-1");
+    ASSERT_NE(small, nullptr);
+    const ProbeGame game;
+    game.write_library(library(entries));
+    const auto run = game.resolve(L"100");
+    CloseHandle(small);
+    expect_fatal(run, id_fatal_text("report_and_fail(\"failed to create shared mapping\")",
+                                    "failed to create shared mapping"));
+}
+} // namespace
