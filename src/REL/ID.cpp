@@ -230,8 +230,8 @@ bool IDDatabase::load_file(std::wstring_view path, const Version& version)
     }
     catch (const std::system_error&)
     {
-        report_and_fail(
-            fmt::format(kCannotLoad, utf8_path(path), version.text("."), platform_text(platform_)));
+        const auto platform = platform_text(platform_);
+        report_and_fail(fmt::format(kCannotLoad, utf8_path(path), version.text("."), platform));
     }
 }
 
