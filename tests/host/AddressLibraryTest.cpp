@@ -172,6 +172,28 @@ TEST_P(Platforms, AFileCutShortEndsWithThePathVersionAndPlatform)
     }
 }
 
+// Each platform has a mapping of its own, named after it: one too small for the table is found
+// and cannot be used.
+TEST_P(Platforms, AnExistingMappingTooSmallForTheTableCannotBeUsed)
+{
+    // Mappings grow to whole pages: the table needs pages more than the mapping has.
+    std::vector<entry_t> entries;
+    for (std::uint64_t id = 1; id <= 2048; ++id)
+    {
+        entries.push_back({id, id * 8});
+    }
+    const auto name =
+        std::wstring(L"CommonLibSF-Offsets-v2-1-10-32-0-") + (GetParam() ? L"0" : L"1");
+    const HANDLE small =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, name.c_str());
+    ASSERT_NE(small, nullptr);
+    const ProbeGame game(GetParam());
+    game.write_library(library(entries));
+    const auto run = game.resolve(L"100");
+    CloseHandle(small);
+    expect_fatal(run, id_fatal_text("report_and_fail(\"failed to create shared mapping\")",
+                                    "failed to create shared mapping"));
+}
 INSTANTIATE_TEST_SUITE_P(SteamAndMicrosoftStore, Platforms, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info)
                          { return info.param ? "Steam" : "MicrosoftStore"; });
@@ -301,22 +323,4 @@ TEST_F(AddressLibrary, ASecondProcessUsesThePublishedTable)
     EXPECT_TRUE(reported(run.output, "id 300000 is at offset 0x3008")) << run.output;
 }
 
-TEST_F(AddressLibrary, AnExistingMappingTooSmallForTheTableCannotBeUsed)
-{
-    // Mappings grow to whole pages: the table needs pages more than the mapping has.
-    std::vector<entry_t> entries;
-    for (std::uint64_t id = 1; id <= 2048; ++id)
-    {
-        entries.push_back({id, id * 8});
-    }
-    const HANDLE small = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16,
-                                            L"CommonLibSF-Offsets-v2-1-10-32-0-1");
-    ASSERT_NE(small, nullptr);
-    const ProbeGame game;
-    game.write_library(library(entries));
-    const auto run = game.resolve(L"100");
-    CloseHandle(small);
-    expect_fatal(run, id_fatal_text("report_and_fail(\"failed to create shared mapping\")",
-                                    "failed to create shared mapping"));
-}
 } // namespace
