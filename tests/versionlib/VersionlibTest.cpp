@@ -1,0 +1,514 @@
+#include "Versionlib.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// File contents are kept in std::string: byte strings that compare and print easily.
+std::string bytes(std::initializer_list<unsigned> values)
+{
+    std::string out;
+    for (const auto value : values)
+    {
+        out += static_cast<char>(value);
+    }
+    return out;
+}
+
+void append_u32(std::string& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        out += static_cast<char>(value >> (8 * i));
+    }
+}
+
+struct header_fields
+{
+    std::uint32_t count;
+    std::uint32_t pointer_size = 8;
+    std::string name = "";
+    std::uint32_t format = 2;
+    std::array<std::uint32_t, 4> version = {1, 2, 3, 4};
+};
+
+// A file laid out by hand, so the tool is checked against the format and not against itself.
+std::string library(const header_fields& header, const std::string& entries)
+{
+    std::string out;
+    append_u32(out, header.format);
+    for (const auto part : header.version)
+    {
+        append_u32(out, part);
+    }
+    append_u32(out, static_cast<std::uint32_t>(header.name.size()));
+    out += header.name;
+    append_u32(out, header.pointer_size);
+    append_u32(out, header.count);
+    return out + entries;
+}
+
+// (100, 0x1000), (105, 0x1008), (300000, 0x3008), (299997, 0x80): four codes, scaled and not.
+const std::string kExampleEntries =
+    bytes({0x00, 0x64, 0,    0,    0,    0,    0,    0, 0, 0x00, 0x10, 0, 0, 0, 0, 0, 0, //
+           0x92, 0x05,                                                                   //
+           0x47, 0xE0, 0x93, 0x04, 0x00, 0x00, 0x20,                                     //
+           0xE3, 0x03, 0x10, 0x00});
+
+// With no name the header is 32 bytes: the entries start at 32, 49, 51 and 58.
+const std::string kExample = library({.count = 4}, kExampleEntries);
+
+const std::string kExampleDump = "id,offset\n"
+                                 "100,0x1000\n"
+                                 "105,0x1008\n"
+                                 "299997,0x80\n"
+                                 "300000,0x3008\n";
+
+std::string joined(const std::vector<std::string_view>& args)
+{
+    std::string out;
+    for (const auto arg : args)
+    {
+        out += fmt::format(" {}", arg);
+    }
+    return out;
+}
+
+struct outcome
+{
+    int code;
+    std::string out;
+    std::string err;
+};
+
+// Each test works in a directory of its own, removed afterwards.
+class Versionlib : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        dir_ = fs::temp_directory_path() /
+               fmt::format("versionlib-test-{:08x}{:08x}", random(), random());
+        ASSERT_TRUE(fs::create_directory(dir_));
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // `text` with each '@' standing for this test's directory.
+    std::string at(std::string_view text) const
+    {
+        std::string out;
+        for (const char c : text)
+        {
+            out += c == '@' ? dir_.string() + "/" : std::string(1, c);
+        }
+        return out;
+    }
+
+    void write(std::string_view name, const std::string& content) const
+    {
+        std::ofstream(at(name), std::ios::binary) << content;
+    }
+
+    std::string read(std::string_view name) const
+    {
+        std::ifstream in(at(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::vector<std::string> listing() const
+    {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(dir_))
+        {
+            names.push_back(item.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Runs versionlib on `args`, with '@' in them standing for this test's directory.
+    outcome run(const std::vector<std::string_view>& args) const
+    {
+        std::vector<std::string> resolved;
+        for (const auto arg : args)
+        {
+            resolved.push_back(at(arg));
+        }
+        const std::vector<std::string_view> views(resolved.begin(), resolved.end());
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = run_versionlib(views, out, err);
+        return {code, out.str(), err.str()};
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Versionlib, DumpsTheWorkedExampleInIdOrder)
+{
+    write("@lib.bin", library({.count = 4, .name = "Starfield"}, kExampleEntries));
+
+    const auto result = run({"dump", "@lib.bin"});
+
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, "format: 2\n"
+                          "version: 1.2.3.4\n"
+                          "name: Starfield\n"
+                          "pointer size: 8\n"
+                          "entries: 4\n" +
+                              kExampleDump);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(Versionlib, DumpShowsTheHeaderAsTheReaderKeepsIt)
+{
+    // Version parts keep their low 16 bits; the name its first 19 bytes.
+    write("@lib.bin", library({.count = 0,
+                               .pointer_size = 4,
+                               .name = "Starfield 1.10.32.0 Steam",
+                               .version = {0x10001, 0x20002, 3, 0xFFFF0004}},
+                              ""));
+
+    const auto result = run({"dump", "@lib.bin"});
+
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, "format: 2\n"
+                          "version: 1.2.3.4\n"
+                          "name: Starfield 1.10.32.0\n"
+                          "pointer size: 4\n"
+                          "entries: 0\n"
+                          "id,offset\n");
+}
+
+TEST_F(Versionlib, PackThenDumpGivesBackThePairsInIdOrder)
+{
+    // Out of order, with gaps, big jumps both ways, unaligned offsets and ids beyond 32 bits;
+    // CRLF endings, a header line and a blank last line.
+    write("@in.csv", "id,offset\r\n"
+                     "5000000000,0x123456789abcdef0\r\n"
+                     "2,0x8\r\n"
+                     "0,0\r\n"
+                     "1,16\r\n"
+                     "3,0x10008\r\n"
+                     "1000,0x7\r\n"
+                     "70000,0x200000000\r\n"
+                     "4294967296,0x1\r\n"
+                     "18446744073709551615,0xFFFFFFFFFFFFFFFF\r\n"
+                     "18446744073709551614,0\r\n"
+                     "\r\n");
+    const std::string pairs = "id,offset\n"
+                              "0,0x0\n"
+                              "1,0x10\n"
+                              "2,0x8\n"
+                              "3,0x10008\n"
+                              "1000,0x7\n"
+                              "70000,0x200000000\n"
+                              "4294967296,0x1\n"
+                              "5000000000,0x123456789abcdef0\n"
+                              "18446744073709551614,0x0\n"
+                              "18446744073709551615,0xffffffffffffffff\n";
+
+    for (const std::string_view pointer_size : {"8", "4", "1", "0"})
+    {
+        SCOPED_TRACE(pointer_size);
+        const auto packed = run({"pack", "--game-version", "1.10.32.0", "--pointer-size",
+                                 pointer_size, "--name", "round trip", "@in.csv", "@out.bin"});
+        ASSERT_EQ(packed.code, 0) << packed.err;
+
+        const auto dumped = run({"dump", "@out.bin"});
+        EXPECT_EQ(dumped.code, 0) << dumped.err;
+        EXPECT_EQ(dumped.out, fmt::format("format: 2\nversion: 1.10.32.0\nname: round trip\n"
+                                          "pointer size: {}\nentries: 10\n",
+                                          pointer_size) +
+                                  pairs);
+    }
+}
+
+TEST_F(Versionlib, PackDefaultsAndTheWorkedExampleSurviveARoundTrip)
+{
+    write("@in.csv", "300000,0x3008\n100,4096\n299997,128\n105,0x1008");
+
+    ASSERT_EQ(run({"pack", "--game-version=1.2.3.4", "@in.csv", "@out.bin"}).code, 0);
+
+    EXPECT_EQ(run({"dump", "@out.bin"}).out, "format: 2\nversion: 1.2.3.4\nname: \n"
+                                             "pointer size: 8\nentries: 4\n" +
+                                                 kExampleDump);
+}
+
+TEST_F(Versionlib, ConsecutiveIdsEightBytesApartTakeOneByteEach)
+{
+    std::string csv;
+    for (unsigned i = 0; i < 100; ++i)
+    {
+        csv += fmt::format("{},{:#x}\n", 1000 + i, 0x10000 + 8 * i);
+    }
+    write("@in.csv", csv);
+
+    ASSERT_EQ(run({"pack", "--game-version", "1.2.3.4", "@in.csv", "@out.bin"}).code, 0);
+
+    // A 32-byte header, the first entry (type, u16 id, scaled u16 offset), then 0x91 alone:
+    // next id, next scaled offset.
+    const auto file = read("@out.bin");
+    ASSERT_EQ(file.size(), 32u + 5 + 99);
+    EXPECT_EQ(file.substr(37), std::string(99, '\x91'));
+}
+
+TEST_F(Versionlib, PackReplacesAnOutputOnlyWhenItSucceeds)
+{
+    write("@out.bin", "old");
+    write("@bad.csv", "1,2\n3\n");
+    write("@good.csv", "1,2\n");
+
+    const auto failed = run({"pack", "--game-version", "1.2.3.4", "@bad.csv", "@out.bin"});
+    EXPECT_EQ(failed.code, 2);
+    EXPECT_EQ(read("@out.bin"), "old");
+
+    const auto packed = run({"pack", "--game-version", "1.2.3.4", "@good.csv", "@out.bin"});
+    EXPECT_EQ(packed.code, 0) << packed.err;
+    EXPECT_EQ(run({"dump", "@out.bin"}).out,
+              "format: 2\nversion: 1.2.3.4\nname: \npointer size: 8\nentries: 1\n"
+              "id,offset\n1,0x2\n");
+    // No temporary file is left beside the output.
+    EXPECT_EQ(listing(), (std::vector<std::string>{"bad.csv", "good.csv", "out.bin"}));
+}
+
+TEST_F(Versionlib, CheckPassesOrNamesEachProblem)
+{
+    write("@lib.bin", kExample);
+    write("@v3.bin", library({.count = 0, .format = 3}, ""));
+
+    struct check_case
+    {
+        std::vector<std::string_view> args;
+        int code;
+        std::vector<std::string> problems;
+    };
+    const check_case cases[] = {
+        {{"@lib.bin", "--game-version", "1.2.3.4"}, 0, {}},
+        {{"@lib.bin", "--game-version", "1.2.3.4", "--id", "100", "--id", "300000"}, 0, {}},
+        {{"--id", "105", "299997", "100", "--game-version", "1.2.3.4", "@lib.bin"}, 0, {}},
+        {{"@lib.bin", "--game-version", "1.2.3.5"},
+         1,
+         {"@lib.bin: game version is 1.2.3.4, expected 1.2.3.5"}},
+        // 4096 is an offset in the file, not an id.
+        {{"@lib.bin", "--game-version", "1.2.3.4", "--id", "4096", "--id", "100", "--id", "7"},
+         1,
+         {"@lib.bin: id 4096 is missing", "@lib.bin: id 7 is missing"}},
+        {{"@lib.bin", "--game-version", "4.3.2.1", "--id", "299998"},
+         1,
+         {"@lib.bin: game version is 1.2.3.4, expected 4.3.2.1", "@lib.bin: id 299998 is missing"}},
+        {{"@v3.bin", "--game-version", "1.2.3.4", "--id", "100"},
+         1,
+         {"@v3.bin: format is 3, expected 2"}},
+    };
+    for (const auto& c : cases)
+    {
+        auto args = c.args;
+        args.insert(args.begin(), "check");
+        SCOPED_TRACE(joined(args));
+
+        const auto result = run(args);
+
+        EXPECT_EQ(result.code, c.code);
+        std::string expected;
+        for (const auto& problem : c.problems)
+        {
+            expected += "versionlib: " + at(problem) + "\n";
+        }
+        EXPECT_EQ(result.err, expected);
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+struct bad_input_case
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string_view> args;
+    std::string message; // after "versionlib: "
+};
+
+std::vector<bad_input_case> bad_input_cases()
+{
+    const std::pair<std::string, std::string> good_csv{"@in.csv", "1,2\n"};
+    const auto pack_csv = [&](std::string csv, std::string message)
+    {
+        return bad_input_case{
+            {{"@in.csv", std::move(csv)}},
+            {"pack", "--game-version", "1.2.3.4", "@in.csv", "@out.bin"},
+            "@in.csv:" + std::move(message),
+        };
+    };
+    const auto dump_lib = [](std::string lib, std::string message)
+    {
+        return bad_input_case{{{"@lib.bin", std::move(lib)}},
+                              {"dump", "@lib.bin"},
+                              "@lib.bin: " + std::move(message)};
+    };
+    const std::string bad_id = "the id is not a decimal number from 0 to 18446744073709551615";
+    const std::string bad_offset =
+        "the offset is not a decimal or 0x-hexadecimal number of at most 64 bits";
+    auto huge = kExample;
+    huge.replace(28, 4, "\xFF\xFF\xFF\xFF");
+
+    std::vector<bad_input_case> cases = {
+        // Short headers: each field cut.
+        dump_lib("", "byte 0: file ends inside the header (format)"),
+        dump_lib(kExample.substr(0, 10), "byte 10: file ends inside the header (game version)"),
+        dump_lib(kExample.substr(0, 22), "byte 22: file ends inside the header (name length)"),
+        dump_lib(library({.count = 0, .name = "0123456789"}, "").substr(0, 27),
+                 "byte 27: file ends inside the header (name)"),
+        dump_lib(kExample.substr(0, 26), "byte 26: file ends inside the header (pointer size)"),
+        dump_lib(kExample.substr(0, 31), "byte 31: file ends inside the header (address count)"),
+        // Short entries, inside one and between two.
+        dump_lib(kExample.substr(0, 33), "byte 33: file ends inside entry 1 of 4"),
+        dump_lib(kExample.substr(0, 57), "byte 57: file ends inside entry 3 of 4"),
+        dump_lib(kExample.substr(0, 51), "byte 51: file ends before entry 3 of 4"),
+        dump_lib(kExample.substr(0, 61), "byte 61: file ends inside entry 4 of 4"),
+        // A count the bytes cannot hold, which must not be allocated for.
+        dump_lib(huge, "byte 62: file ends before entry 5 of 4294967295"),
+        dump_lib(huge.substr(0, 32), "byte 32: file ends before entry 1 of 4294967295"),
+        // Entries that cannot be decoded, and a format not read.
+        dump_lib(library({.count = 2}, kExampleEntries.substr(0, 17) + bytes({0x0A, 1})),
+                 "byte 49: entry 2 of 2 has unhandled type 0x0a (identifier code 10)"),
+        dump_lib(library({.count = 1, .pointer_size = 0}, bytes({0x91})),
+                 "byte 32: entry 1 of 1 has a scaled offset (type 0x91) but the pointer size is 0"),
+        dump_lib(library({.count = 0, .format = 3}, ""),
+                 "byte 0: format 3 is not supported; only format 2 is"),
+        {{}, {"dump", "@none.bin"}, "@none.bin: cannot open: No such file or directory"},
+        // check reads the file as dump does; a file it cannot read is not a check failure.
+        {{{"@lib.bin", kExample.substr(0, 57)}},
+         {"check", "@lib.bin", "--game-version", "1.2.3.4"},
+         "@lib.bin: byte 57: file ends inside entry 3 of 4"},
+
+        // Bad CSV lines, each with its line number.
+        pack_csv("1,0x10\nabc,1\n", "2: bad line \"abc,1\": " + bad_id),
+        pack_csv("1\n", "1: bad line \"1\": expected id,offset"),
+        pack_csv("1,2,3\n", "1: bad line \"1,2,3\": expected id,offset"),
+        pack_csv(",1\n", "1: bad line \",1\": " + bad_id),
+        pack_csv("-1,5\n", "1: bad line \"-1,5\": " + bad_id),
+        pack_csv("18446744073709551616,0\n", "1: bad line \"18446744073709551616,0\": " + bad_id),
+        pack_csv("1,\n", "1: bad line \"1,\": " + bad_offset),
+        pack_csv("1,-5\n", "1: bad line \"1,-5\": " + bad_offset),
+        pack_csv("1, 2\n", "1: bad line \"1, 2\": " + bad_offset),
+        pack_csv("1,0x\n", "1: bad line \"1,0x\": " + bad_offset),
+        pack_csv("1,0xg\n", "1: bad line \"1,0xg\": " + bad_offset),
+        pack_csv("1,0x10000000000000000\n", "1: bad line \"1,0x10000000000000000\": " + bad_offset),
+        pack_csv("1,2\x01\n", "1: bad line \"1,2\\x01\": " + bad_offset),
+        pack_csv("1,2\n\n3,4\n", "2: bad line \"\": blank line"),
+        pack_csv("1,2\nid,offset\n", "2: bad line \"id,offset\": " + bad_id),
+        pack_csv("1,2\r\n5,6\r\n1,7\r\n", "3: id 1 is already on line 1"),
+        {{},
+         {"pack", "--game-version", "1.2.3.4", "@none.csv", "@out.bin"},
+         "@none.csv: cannot open: No such file or directory"},
+        {{good_csv},
+         {"pack", "--game-version", "1.2.3.4", "@in.csv", "@nowhere/out.bin"},
+         "@nowhere/out.bin: cannot write: No such file or directory"},
+
+        // Commands and arguments.
+        {{}, {}, "missing command (try versionlib --help)"},
+        {{}, {"frob", "x"}, "unknown command \"frob\" (try versionlib --help)"},
+        {{}, {"dump"}, "dump: missing FILE (try versionlib --help)"},
+        {{},
+         {"dump", "a.bin", "b.bin"},
+         "dump: unexpected argument \"b.bin\" (try versionlib --help)"},
+        {{}, {"dump", "-x", "a.bin"}, "dump: unknown option \"-x\" (try versionlib --help)"},
+        {{},
+         {"dump", "--game-version", "1.2.3.4", "a.bin"},
+         "dump: unknown option \"--game-version\" (try versionlib --help)"},
+        {{good_csv}, {"pack", "@in.csv", "@out.bin"}, "pack: missing --game-version A.B.C.D"},
+        {{good_csv},
+         {"pack", "--game-version", "1.2.3.4", "@in.csv"},
+         "pack: missing OUT.bin (try versionlib --help)"},
+        {{good_csv},
+         {"pack", "@in.csv", "@out.bin", "--game-version"},
+         "pack: --game-version needs a value"},
+        {{good_csv},
+         {"pack", "--game-version", "1.2.3.4", "--name", "a", "--name", "b", "@in.csv", "@out.bin"},
+         "pack: --name given twice"},
+        {{good_csv},
+         {"pack", "--game-version", "1.2.3.4", "--id", "1", "@in.csv", "@out.bin"},
+         "pack: unknown option \"--id\" (try versionlib --help)"},
+        {{{"@lib.bin", kExample}}, {"check", "@lib.bin"}, "check: missing --game-version A.B.C.D"},
+        {{{"@lib.bin", kExample}},
+         {"check", "@lib.bin", "--game-version", "1.2.3.4", "--id", "x1"},
+         "check: bad --id \"x1\": expected a decimal number from 0 to 18446744073709551615"},
+        {{{"@lib.bin", kExample}},
+         {"check", "@lib.bin", "--game-version", "1.2.3.4", "--id", "1", "2.bin"},
+         "check: unexpected argument \"2.bin\" (try versionlib --help)"},
+    };
+    for (const std::string_view size : {"", "x", "-1", "4294967296", "8 "})
+    {
+        cases.push_back(
+            {{good_csv},
+             {"pack", "--game-version", "1.2.3.4", "--pointer-size", size, "@in.csv", "@out.bin"},
+             fmt::format("pack: bad --pointer-size \"{}\": expected a decimal number from 0 to "
+                         "4294967295",
+                         size)});
+    }
+    for (const std::string_view version :
+         {"", "1.2.3", "1.2.3.4.5", "1.2.3.4.", ".1.2.3", "1..3.4", "1.2.3.65536", "a.b.c.d",
+          "+1.2.3.4", " 1.2.3.4", "1.2.3.-4", "1,2,3,4"})
+    {
+        cases.push_back({{good_csv},
+                         {"pack", "--game-version", version, "@in.csv", "@out.bin"},
+                         fmt::format("pack: bad --game-version \"{}\": expected four decimal "
+                                     "parts from 0 to 65535, such as 1.10.32.0",
+                                     version)});
+    }
+    return cases;
+}
+
+TEST_F(Versionlib, BadInputGetsOneLineAndNoOutputFile)
+{
+    for (const auto& c : bad_input_cases())
+    {
+        SCOPED_TRACE(joined(c.args) + " => " + c.message);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        for (const auto& [name, content] : c.files)
+        {
+            write(name, content);
+        }
+        const auto before = listing();
+
+        const auto result = run(c.args);
+
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.err, "versionlib: " + at(c.message) + "\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(listing(), before);
+    }
+}
+
+TEST_F(Versionlib, HelpGoesToStandardOutput)
+{
+    const auto result = run({"--help"});
+
+    EXPECT_EQ(result.code, 0);
+    EXPECT_TRUE(result.out.starts_with("usage: versionlib dump FILE\n")) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+} // namespace
