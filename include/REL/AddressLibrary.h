@@ -2,6 +2,7 @@
 
 #include "REL/Version.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
