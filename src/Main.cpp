@@ -1,12 +1,18 @@
 #include "Main.h"
 
 #include "PluginInfo.h"
+#include "REL/ID.h"
+#include "REL/Module.h"
 #include "SFSE/API.h"
 #include "SFSE/PluginVersionData.h"
+#include "Settings.h"
+#include "game/IDs.h"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 extern "C" constinit const SFSE::PluginVersionData SFSEPlugin_Version{
@@ -54,6 +60,227 @@ std::string AddressToHex(std::uint64_t address)
     return address == 0 ? std::string{} : fmt::format("{:X}", address);
 }
 
+namespace
+{
+// The game object that the variable at `id` points to now; never kept, as the game may move it.
+template <class T>
+T* GamePointer(std::uint64_t id)
+{
+    return *reinterpret_cast<T**>(REL::ID(id).address());
+}
+
+std::uint64_t OffsetInGameImage(std::uint64_t address)
+{
+    return address - REL::host_module().base_address();
+}
+} // namespace
+
+std::string GetGameINISetting(std::string name)
+{
+    constexpr std::string_view tag = "GetGameINISetting";
+    if (name.empty())
+    {
+        LogError("param error", tag);
+        return {};
+    }
+    const std::string_view wanted(name.c_str()); // up to the first NUL, as the game sees it
+
+    const auto* setting =
+        GetSetting(GamePointer<game::INISettingCollection>(game::id::INISettingCollection), wanted);
+    if (!setting)
+    {
+        LogError("no INI setting", tag);
+        setting = GetSetting(
+            GamePointer<game::INIPrefSettingCollection>(game::id::INIPrefSettingCollection),
+            wanted);
+        if (!setting)
+        {
+            LogError("no INIPref setting", tag);
+            return {};
+        }
+    }
+    return SettingText(*setting);
+}
+
+game::Setting* GetGameSettingInternal(const char* name)
+{
+    constexpr std::string_view tag = "GetGameSettingInternal";
+    if (!name)
+    {
+        return nullptr;
+    }
+    const auto function = REL::ID(game::id::LookupGameSetting).address();
+    LogInfo(fmt::format("funcPtr.address {}", function), tag);
+    LogInfo(fmt::format("funcPtr.offset {}", OffsetInGameImage(function)), tag);
+    LogInfo(fmt::format("funcPtr.get {}", function), tag);
+
+    auto* collection = GamePointer<game::GameSettingCollection>(game::id::GameSettingCollection);
+    return reinterpret_cast<game::LookupGameSettingFunc*>(function)(collection, name);
+}
+
+std::string GetGameSetting(std::string name)
+{
+    if (name.empty())
+    {
+        return {};
+    }
+    const auto* setting = GetGameSettingInternal(name.c_str());
+    return setting ? SettingText(*setting) : std::string{};
+}
+
+void SetGameSetting(std::string name, std::string text)
+{
+    if (name.empty() || text.empty())
+    {
+        return;
+    }
+    auto* setting = GetGameSettingInternal(name.c_str());
+    if (!setting)
+    {
+        return;
+    }
+    // The game keeps reading the text, so the copy is never freed.
+    if (const char* copy = _strdup(text.c_str()))
+    {
+        setting->value = copy;
+    }
+}
+
+std::int32_t GetInterfaceLanguageIndex()
+{
+    constexpr std::string_view tag = "GetInterfaceLanguageIndex";
+    const auto code = GetGameINISetting("sLanguage:General");
+    const auto size_line = fmt::format("sINILanguage.size == {} --> {}", code.size(), code);
+    LogWarning(size_line, tag);
+    if (code.size() != 2)
+    {
+        LogError(fmt::format("sINILanguage.size != 2 --> {}", code), tag);
+        return -1;
+    }
+    LogInfo(size_line, tag);
+
+    const auto function = REL::ID(game::id::LanguageCodeToIndex).address();
+    LogInfo(fmt::format("  funcPtr.address {}", function), tag);
+    LogInfo(fmt::format("  funcPtr.offset {}", OffsetInGameImage(function)), tag);
+    LogInfo(fmt::format("  funcPtr.get {}", function), tag);
+    return reinterpret_cast<game::LanguageCodeToIndexFunc*>(function)(code.c_str());
+}
+
+namespace
+{
+constexpr std::int32_t kEnglish = 1;
+constexpr std::int32_t kLastSupportedLanguage = 20;
+constexpr std::size_t kPatchedByteOffset = 63;
+constexpr std::size_t kProtectedSize = 100;
+
+struct TitleNames
+{
+    const char* mr;
+    const char* miss;
+};
+constexpr TitleNames kLowerCaseTitles{"sDefaultPlayerAddressDisplayMr",
+                                      "sDefaultPlayerAddressDisplayMiss"};
+constexpr TitleNames kCapitalSTitles{"SDefaultPlayerAddressDisplayMr",
+                                     "SDefaultPlayerAddressDisplayMiss"};
+
+// Writes the language index into PlayerNameAndAddressGetter and drops the full stops from the
+// player's two default forms of address. Each stop is one error line.
+void PatchForInterfaceLanguage()
+{
+    constexpr std::string_view tag = "HandleOnPostDataLoad";
+
+    const std::int32_t LanguageIndex = GetInterfaceLanguageIndex();
+    if (LanguageIndex == kEnglish)
+    {
+        LogError(fmt::format("LanguageIndex [{}] is English. Shutting down.", LanguageIndex), tag);
+        return;
+    }
+    if (LanguageIndex < kEnglish || LanguageIndex > kLastSupportedLanguage)
+    {
+        LogError(fmt::format("LanguageIndex [{}] is out of the supported range. Shutting down.",
+                             LanguageIndex),
+                 tag);
+        return;
+    }
+    LogInfo(
+        fmt::format("LanguageIndex [{}] is in the supported range. Proceeding...", LanguageIndex),
+        tag);
+
+    const auto PlayerNameAndAddressGetter_func =
+        REL::ID(game::id::PlayerNameAndAddressGetter).address();
+    const auto function_hex = AddressToHex(PlayerNameAndAddressGetter_func);
+    if (!IsInGameImageRange(PlayerNameAndAddressGetter_func,
+                            reinterpret_cast<std::uint64_t>(GameModuleHandle)))
+    {
+        LogError(fmt::format("PlayerNameAndAddressGetter_func.address [{}] is out of the valid "
+                             "range. Shutting down.",
+                             function_hex),
+                 tag);
+        return;
+    }
+    LogInfo(fmt::format("PlayerNameAndAddressGetter_func.address [{}] is in the valid range. "
+                        "Proceeding...",
+                        function_hex),
+            tag);
+
+    auto* const function = reinterpret_cast<void*>(PlayerNameAndAddressGetter_func);
+    auto* const bytePtr = reinterpret_cast<volatile std::uint8_t*>(PlayerNameAndAddressGetter_func +
+                                                                   kPatchedByteOffset);
+    LogInfo(fmt::format("bytePtr starting value is [{}]. Proceeding...", unsigned{*bytePtr}), tag);
+
+    DWORD protection = 0;
+    if (!VirtualProtect(function, kProtectedSize, PAGE_EXECUTE_READWRITE, &protection))
+    {
+        LogError("VirtualProtect error 01. Shutting down.", tag);
+        return;
+    }
+    LogInfo("VirtualProtect complete 01. Proceeding...", tag);
+    *bytePtr = static_cast<std::uint8_t>(LanguageIndex);
+    LogInfo(fmt::format("bytePtr new value is [{}]. Proceeding...", unsigned{*bytePtr}), tag);
+    if (!VirtualProtect(function, kProtectedSize, protection, &protection))
+    {
+        LogError("VirtualProtect error 02. Shutting down.", tag);
+        return;
+    }
+    LogInfo("VirtualProtect complete 02. Proceeding...", tag);
+
+    bool iCase = false;
+    auto sCaptainMr = GetGameSetting(kLowerCaseTitles.mr);
+    auto sCaptainMiss = GetGameSetting(kLowerCaseTitles.miss);
+    if (sCaptainMr.empty() || sCaptainMiss.empty())
+    {
+        iCase = true;
+        sCaptainMr = GetGameSetting(kCapitalSTitles.mr);
+        sCaptainMiss = GetGameSetting(kCapitalSTitles.miss);
+    }
+    if (sCaptainMr.empty())
+    {
+        LogError("sCaptainMr is empty. Shutting down.", tag);
+        return;
+    }
+    if (sCaptainMiss.empty())
+    {
+        LogError("sCaptainMiss is empty. Shutting down.", tag);
+        return;
+    }
+    LogInfo(fmt::format("sCaptainMr (original) is [{}].", sCaptainMr), tag);
+    LogInfo(fmt::format("sCaptainMiss (original) is [{}].", sCaptainMiss), tag);
+    LogInfo(fmt::format("iCase is [{}].", iCase ? 1 : 0), tag);
+
+    sCaptainMr = RemoveFullStops(std::move(sCaptainMr));
+    sCaptainMiss = RemoveFullStops(std::move(sCaptainMiss));
+    LogInfo(fmt::format("sCaptainMr (new) is [{}].", sCaptainMr), tag);
+    LogInfo(fmt::format("sCaptainMiss (new) is [{}].", sCaptainMiss), tag);
+
+    const auto& names = iCase ? kCapitalSTitles : kLowerCaseTitles;
+    SetGameSetting(names.mr, sCaptainMr);
+    SetGameSetting(names.miss, sCaptainMiss);
+    LogInfo(fmt::format("sCaptainMr (new GS) is [{}].", GetGameSetting(names.mr)), tag);
+    LogInfo(fmt::format("sCaptainMiss (new GS) is [{}].", GetGameSetting(names.miss)), tag);
+    LogInfo("patching done.", tag);
+}
+} // namespace
+
 void HandleOnPostDataLoad(SFSE::MessagingInterface::Message* message)
 {
     if (message->type != SFSE::MessagingInterface::Message::kPostDataLoad)
@@ -64,6 +291,7 @@ void HandleOnPostDataLoad(SFSE::MessagingInterface::Message* message)
     try
     {
         LogInfo("kPostDataLoad", "HandleOnPostDataLoad");
+        PatchForInterfaceLanguage();
     }
     catch (const std::exception& error)
     {

@@ -67,7 +67,8 @@ struct ProbeGame
 
     std::vector<std::wstring> arguments(const std::wstring& ids) const
     {
-        std::vector<std::wstring> arguments{L"--send", L"", L"--resolve", ids};
+        std::vector<std::wstring> arguments{L"--keep-address-library", L"--send", L"", L"--resolve",
+                                            ids};
         if (steam)
         {
             arguments.insert(arguments.end(), {L"--load", L"steam_api64.dll"});
@@ -209,8 +210,9 @@ TEST_F(AddressLibrary, IsLookedForUnderTheWorkingDirectoryWhereverThatIs)
     const auto plugin = game.folder.path() / L"Data/SFSE/Plugins/CorbelwickProbe.dll";
     // A working directory without Data\SFSE\Plugins reads like a missing file.
     fs::remove_all(elsewhere.path() / L"Data");
-    const auto run =
-        game.folder.run({L"--plugin", plugin.wstring(), L"--resolve", L"100"}, elsewhere.path());
+    const auto run = game.folder.run(
+        {L"--keep-address-library", L"--plugin", plugin.wstring(), L"--resolve", L"100"},
+        elsewhere.path());
     expect_fatal(run, id_fatal_text("report_and_fail(fmt::format(kMissingFile",
                                     "Failed to find address library file: \n" +
                                         utf8(elsewhere.path() / library_path(false))));

@@ -65,6 +65,14 @@ std::vector<std::string> log_records()
     return records;
 }
 
+// The first `count` records of the log.
+std::vector<std::string> first_log_records(std::size_t count)
+{
+    auto records = log_records();
+    records.resize(std::min(records.size(), count));
+    return records;
+}
+
 class HostRun : public testing::Test
 {
   protected:
@@ -77,9 +85,14 @@ TEST_F(HostRun, BindsTheHostAndLogsThePostDataLoadMessage)
     const auto run = game.run();
     ASSERT_EQ(run.exit_code, 0u) << run.output;
 
+    // The host's side, from the plugin's loading to the message.
     auto lines = report(run.output);
-    ASSERT_FALSE(lines.empty());
-    lines.erase(lines.begin()); // "loading <path>"
+    const auto loading =
+        std::find_if(lines.begin(), lines.end(),
+                     [](const std::string& line) { return line.starts_with("loading "); });
+    ASSERT_NE(loading, lines.end()) << run.output;
+    lines.erase(lines.begin(), loading + 1);
+    lines.resize(std::min<std::size_t>(lines.size(), 9));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "plugin Corbelwick by Tamsoret, version 0x01000000",
                          "plugin asked for its handle: 1",
@@ -90,9 +103,8 @@ TEST_F(HostRun, BindsTheHostAndLogsThePostDataLoadMessage)
                          "listener registration from handle 1 for sender SFSE: accepted",
                          "SFSEPlugin_Load returned true",
                          "message 2 delivered to 1 listener(s)",
-                         "done",
                      }));
-    EXPECT_EQ(log_records(), std::vector{post_data_load_record()});
+    EXPECT_EQ(first_log_records(1), std::vector{post_data_load_record()});
 }
 
 TEST_F(HostRun, MessagesOfOtherTypesLeaveNothingInTheLog)
@@ -118,18 +130,25 @@ TEST_F(HostRun, EachLoadStartsTheLogAfreshInFoldersItCreates)
 
     const GameFolder game;
     ASSERT_EQ(game.run().exit_code, 0u);
+    const auto first = log_records();
     ASSERT_EQ(game.run().exit_code, 0u);
-    EXPECT_EQ(log_records(), std::vector{post_data_load_record()});
+    EXPECT_EQ(log_records().size(), first.size());
+    EXPECT_EQ(first_log_records(1), std::vector{post_data_load_record()});
 }
 
+// The game's version is read, and its address library found, under such a folder too.
 TEST_F(HostRun, WorksFromAFolderNamedInAnotherLanguage)
 {
     const GameFolder game(L"Jeux \u00C9lectroniques");
-    const auto run = game.run();
+    const auto run = game.run({L"--language", L"fr"});
     ASSERT_EQ(run.exit_code, 0u) << run.output;
     EXPECT_TRUE(reported(run.output, "loading " + utf8(game.path() / L"Data" / L"SFSE" /
                                                        L"Plugins" / L"Corbelwick.dll")));
-    EXPECT_EQ(log_records(), std::vector{post_data_load_record()});
+    const auto records = log_records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front(), post_data_load_record());
+    EXPECT_TRUE(records.back().ends_with("[HandleOnPostDataLoad] patching done."))
+        << records.back();
 }
 
 TEST_F(HostRun, ARefusedOrImpossibleRegistrationIsLoggedAndTheLoadStillSucceeds)
@@ -185,7 +204,7 @@ TEST_P(InterfaceVersions, WarnOnceForEachRecordNewerThanKnownAndUseIt)
 
     std::vector<std::string> expected(GetParam().warnings, out_of_date_record());
     expected.push_back(post_data_load_record());
-    EXPECT_EQ(log_records(), expected);
+    EXPECT_EQ(first_log_records(expected.size()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

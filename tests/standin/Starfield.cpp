@@ -1,7 +1,16 @@
-// Stand-in for Starfield with its script-extender host: loads the plugins from
-// Data\SFSE\Plugins (or the one named with --plugin), hands each the host's load interface,
-// delivers the host's messages to their listeners and prints what happened, a line each.
+// Stand-in for Starfield with its script-extender host. As the game it holds the settings, the
+// functions and the patched byte the plugin reaches, and writes its own address library into
+// Data\SFSE\Plugins; as the host it loads the plugins from there (or the one named with
+// --plugin), hands each the host's load interface and delivers the host's messages to their
+// listeners. It prints what happened, a line each, and what the game looks like before and after.
 //
+//   --language CODE            sLanguage:General is CODE, in the INI collection
+//   --pref-language CODE       sLanguage:General is CODE, in the INI preference collection only
+//   --title NAME=TEXT          the game setting NAME holds TEXT
+//   --no-title NAME            the game has no setting NAME
+//   --getter-outside-range     the address library puts PlayerNameAndAddressGetter past twice the
+//                              image base
+//   --keep-address-library     write no address library: use the one in the folder, if any
 //   --plugin PATH              load this plugin alone
 //   --interface-version ID=V   the interface record ID reports version V
 //   --missing-interface ID     the host offers no interface ID
@@ -14,8 +23,10 @@
 //                              plugin that exports Probe_ResolveID, and print their offsets
 //   --hold EVENT               before exiting, wait until the named event EVENT is set
 #include "ImportHook.h"
+#include "REL/AddressLibrary.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
+#include "support/FakeGame.h"
 #include "util/Text.h"
 
 #include <fmt/format.h>
@@ -28,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -66,7 +78,25 @@ struct Options
     std::vector<std::wstring> preloaded_modules;
     std::vector<std::uint64_t> ids_to_resolve;
     std::wstring hold_event;
+
+    std::map<std::string, std::string> ini_settings;
+    std::map<std::string, std::string> ini_pref_settings;
+    std::map<std::string, std::string> titles{{"sDefaultPlayerAddressDisplayMr", "Mr."},
+                                              {"sDefaultPlayerAddressDisplayMiss", "Miss."}};
+    bool getter_outside_range = false;
+    bool write_address_library = true;
 };
+
+// NAME=TEXT
+std::pair<std::string, std::string> parse_assignment(const std::wstring& text)
+{
+    const auto equals = text.find(L'=');
+    if (equals == std::wstring::npos)
+    {
+        throw std::invalid_argument("expected NAME=TEXT: " + utf8(text));
+    }
+    return {utf8(text.substr(0, equals)), utf8(text.substr(equals + 1))};
+}
 
 template <class Number>
 std::vector<Number> parse_numbers(const std::wstring& text)
@@ -137,6 +167,31 @@ Options parse_options(int argc, wchar_t** argv)
         else if (flag == L"--hold")
         {
             options.hold_event = value();
+        }
+        else if (flag == L"--language")
+        {
+            options.ini_settings["sLanguage:General"] = utf8(value());
+        }
+        else if (flag == L"--pref-language")
+        {
+            options.ini_pref_settings["sLanguage:General"] = utf8(value());
+        }
+        else if (flag == L"--title")
+        {
+            auto [name, text] = parse_assignment(value());
+            options.titles.insert_or_assign(std::move(name), std::move(text));
+        }
+        else if (flag == L"--no-title")
+        {
+            options.titles.erase(utf8(value()));
+        }
+        else if (flag == L"--getter-outside-range")
+        {
+            options.getter_outside_range = true;
+        }
+        else if (flag == L"--keep-address-library")
+        {
+            options.write_address_library = false;
         }
         else
         {
@@ -288,6 +343,75 @@ void deliver(std::uint32_t type)
     report(fmt::format("message {} delivered to {} listener(s)", type, delivered));
 }
 
+// The game's state: INI settings, game settings, and its address library, written the way a
+// real one is shaped: about half a million entries, nearly all of them single-byte.
+void set_up_game(const Options& options)
+{
+    for (const auto& [name, text] : options.ini_settings)
+    {
+        fake_game::add_ini_setting(fake_game::ini_settings(), name.c_str(), text.c_str());
+    }
+    for (const auto& [name, text] : options.ini_pref_settings)
+    {
+        fake_game::add_ini_setting(fake_game::ini_pref_settings(), name.c_str(), text.c_str());
+    }
+    for (const auto& [name, text] : options.titles)
+    {
+        fake_game::set_game_setting(name, text);
+    }
+    if (!options.write_address_library)
+    {
+        return;
+    }
+
+    const auto base = reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
+    auto entries = fake_game::address_library_entries(base, options.getter_outside_range);
+    std::set<std::uint64_t> taken;
+    for (const auto& entry : entries)
+    {
+        taken.insert(entry.id);
+    }
+    constexpr std::uint64_t padding = 500'000;
+    for (std::uint64_t id = 1; id <= padding; ++id)
+    {
+        if (!taken.contains(id))
+        {
+            // Runs of neighbouring objects, with a jump every thousand.
+            entries.push_back({id, 0x1000 + id * 8 + id / 1000 * 0x10000});
+        }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& left, const auto& right) { return left.id < right.id; });
+
+    const bool steam = GetModuleHandleW(L"steam_api64") != nullptr;
+    const fs::path file = fs::path(L"Data") / L"SFSE" / L"Plugins" /
+                          (steam ? L"versionlib-1-10-32-0.bin" : L"versionlib-1-10-32-0-1.bin");
+    const auto bytes = REL::database::encode_file({1, 10, 32, 0}, 8, "Starfield stand-in", entries);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    report(fmt::format("wrote the address library {} with {} entries", utf8(file.wstring()),
+                       entries.size()));
+}
+
+std::string title_text(const std::string& name)
+{
+    const auto* setting = fake_game::find_game_setting(name);
+    return setting ? fmt::format("[{}]", setting->value ? setting->value : "(null)") : "none";
+}
+
+void report_game(std::string_view when)
+{
+    report(fmt::format("game {}: PlayerNameAndAddressGetter byte {} returns {}", when,
+                       fake_game::getter_byte(), fake_game::call_getter()));
+    for (const auto* name : {"sDefaultPlayerAddressDisplayMr", "sDefaultPlayerAddressDisplayMiss",
+                             "SDefaultPlayerAddressDisplayMr", "SDefaultPlayerAddressDisplayMiss"})
+    {
+        report(fmt::format("game {}: {} {}", when, name, title_text(name)));
+    }
+}
+
 // Test plugins export Probe_ResolveID, the plugin's own address resolution.
 void resolve_ids(const std::vector<std::uint64_t>& ids)
 {
@@ -337,6 +461,9 @@ int wmain(int argc, wchar_t** argv)
                            LoadLibraryW(module.c_str()) ? "loaded" : "not found"));
     }
 
+    set_up_game(host().options);
+    report_game("before");
+
     SFSE::PluginHandle handle = 1;
     for (const auto& plugin : host().options.plugins)
     {
@@ -350,6 +477,11 @@ int wmain(int argc, wchar_t** argv)
         deliver(type);
     }
     resolve_ids(host().options.ids_to_resolve);
+    for (const auto& code : fake_game::language_codes_asked())
+    {
+        report(fmt::format("game: LanguageCodeToIndex was asked for [{}]", code));
+    }
+    report_game("after");
     report("done");
     if (!host().options.hold_event.empty())
     {

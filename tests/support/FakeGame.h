@@ -1,0 +1,48 @@
+#pragma once
+
+#include "REL/AddressLibrary.h"
+#include "game/Settings.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The game-side objects the plugin reaches, with the game's layouts: the two INI collections,
+// the game settings with their lookup, the language-code table and the function the plugin
+// patches. The stand-in game and the in-process tests share them.
+namespace fake_game
+{
+game::INISettingCollection& ini_settings();
+game::INIPrefSettingCollection& ini_pref_settings();
+
+// Appends a setting to the collection's list; null texts stay null.
+void add_ini_setting(game::INISettingCollection& collection, const char* name, const char* value,
+                     const char* alternate_value = nullptr);
+// Appends a list node without a setting.
+void add_empty_ini_node(game::INISettingCollection& collection);
+// Empties both INI collections.
+void clear_ini_settings();
+
+// Game settings, found by the game's lookup under their exact names.
+void set_game_setting(const std::string& name, const std::string& text);
+void remove_game_setting(const std::string& name);
+const game::Setting* find_game_setting(const std::string& name);
+
+// The variables the collection ids name; a test may make them null.
+extern game::INISettingCollection* ini_settings_pointer;
+extern game::INIPrefSettingCollection* ini_pref_settings_pointer;
+extern game::GameSettingCollection* game_settings_pointer;
+
+// The codes LanguageCodeToIndex was asked for, in order.
+const std::vector<std::string>& language_codes_asked();
+
+// PlayerNameAndAddressGetter's byte at entry + 63, which the function returns when called.
+std::uint8_t getter_byte();
+std::uint8_t call_getter();
+std::uint64_t getter_address();
+
+// The six ids the plugin resolves, as offsets from the image at `image_base`. With
+// `getter_outside_range` the getter's id points just past twice the image base.
+std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_base,
+                                                            bool getter_outside_range = false);
+} // namespace fake_game
