@@ -2,6 +2,9 @@
 .PHONY: all deps dll tools test demo fuzz bench format clean
 
 WINEPREFIX_DIR := build/mingw/wineprefix
+# The demo's interface language; only a LANGUAGE given on the command line counts, since the
+# environment's LANGUAGE is the user's locale list.
+DEMO_LANGUAGE := $(if $(filter command line,$(origin LANGUAGE)),$(LANGUAGE),fr)
 FUZZ_SECONDS ?= 60
 WINE_SESSION := tools/wine-session.sh $(WINEPREFIX_DIR)
 
@@ -31,7 +34,7 @@ test: deps build/native/build.ninja build/mingw/build.ninja
 
 demo: deps build/mingw/build.ninja
 	cmake --build --preset mingw --target Corbelwick standin
-	$(WINE_SESSION) tools/demo.sh build/mingw
+	$(WINE_SESSION) tools/demo.sh build/mingw --language $(DEMO_LANGUAGE)
 
 build/fuzz/build.ninja: | deps
 	cmake --preset fuzz

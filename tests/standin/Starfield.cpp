@@ -11,6 +11,7 @@
 //   --getter-outside-range     the address library puts PlayerNameAndAddressGetter past twice the
 //                              image base
 //   --keep-address-library     write no address library: use the one in the folder, if any
+//   --fail-file-status         the plugin's file status queries fail with "access denied"
 //   --plugin PATH              load this plugin alone
 //   --interface-version ID=V   the interface record ID reports version V
 //   --missing-interface ID     the host offers no interface ID
@@ -85,6 +86,7 @@ struct Options
                                               {"sDefaultPlayerAddressDisplayMiss", "Miss."}};
     bool getter_outside_range = false;
     bool write_address_library = true;
+    bool fail_file_status = false;
 };
 
 // NAME=TEXT
@@ -193,6 +195,10 @@ Options parse_options(int argc, wchar_t** argv)
         {
             options.write_address_library = false;
         }
+        else if (flag == L"--fail-file-status")
+        {
+            options.fail_file_status = true;
+        }
         else
         {
             throw std::invalid_argument("unknown flag " + utf8(flag));
@@ -281,6 +287,22 @@ int WINAPI show_message_box(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
     return IDOK;
 }
 
+// Each address-library load maps its table once: counting the views counts the loads.
+std::size_t mapped_views = 0;
+
+LPVOID WINAPI count_mapped_view(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low,
+                                SIZE_T size)
+{
+    ++mapped_views;
+    return MapViewOfFile(mapping, access, offset_high, offset_low, size);
+}
+
+BOOL WINAPI fail_file_status(LPCWSTR, GET_FILEEX_INFO_LEVELS, LPVOID)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
 DWORD WINAPI fail_module_file_name(HMODULE, LPWSTR, DWORD)
 {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -304,6 +326,13 @@ bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
                            info->pluginVersion));
     }
     hook_import(module, "USER32.dll", "MessageBoxW", reinterpret_cast<void*>(&show_message_box));
+    hook_import(module, "KERNEL32.dll", "MapViewOfFile",
+                reinterpret_cast<void*>(&count_mapped_view));
+    if (state.options.fail_file_status)
+    {
+        hook_import(module, "KERNEL32.dll", "GetFileAttributesExW",
+                    reinterpret_cast<void*>(&fail_file_status));
+    }
     if (state.options.fail_module_file_name)
     {
         hook_import(module, "KERNEL32.dll", "GetModuleFileNameW",
@@ -401,6 +430,17 @@ std::string title_text(const std::string& name)
     return setting ? fmt::format("[{}]", setting->value ? setting->value : "(null)") : "none";
 }
 
+void report_game_objects(const Options& options)
+{
+    const auto base = reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
+    report(fmt::format("game: image base {}", base));
+    for (const auto& [id, offset] :
+         fake_game::address_library_entries(base, options.getter_outside_range))
+    {
+        report(fmt::format("game: id {} at offset {}", id, offset));
+    }
+}
+
 void report_game(std::string_view when)
 {
     report(fmt::format("game {}: PlayerNameAndAddressGetter byte {} returns {}", when,
@@ -462,6 +502,7 @@ int wmain(int argc, wchar_t** argv)
     }
 
     set_up_game(host().options);
+    report_game_objects(host().options);
     report_game("before");
 
     SFSE::PluginHandle handle = 1;
@@ -482,6 +523,7 @@ int wmain(int argc, wchar_t** argv)
         report(fmt::format("game: LanguageCodeToIndex was asked for [{}]", code));
     }
     report_game("after");
+    report(fmt::format("the plugins mapped {} view(s) of a file mapping", mapped_views));
     report("done");
     if (!host().options.hold_event.empty())
     {
