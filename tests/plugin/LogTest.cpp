@@ -1,38 +1,10 @@
 #include "Main.h"
 
+#include "CapturedLog.h"
 #include "support/SourceLine.h"
-
-#include <gtest/gtest.h>
-#include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <sstream>
 
 namespace
 {
-// Captures what the default logger writes, with the level, source position and text.
-class CapturedLog : public testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        auto logger = std::make_shared<spdlog::logger>(
-            "SFSE", std::make_shared<spdlog::sinks::ostream_sink_st>(stream_));
-        logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
-            "%l|%s:%#|%v", spdlog::pattern_time_type::local, "\n"));
-        previous_ = spdlog::default_logger();
-        spdlog::set_default_logger(logger);
-    }
-    void TearDown() override { spdlog::set_default_logger(previous_); }
-
-    std::string text() const { return stream_.str(); }
-
-  private:
-    std::ostringstream stream_;
-    std::shared_ptr<spdlog::logger> previous_;
-};
-
 TEST_F(CapturedLog, EachFunctionWritesAtItsLevelFromItsOwnStatement)
 {
     const auto main = source_file(L"src/Main.cpp");

@@ -1,0 +1,392 @@
+#include "StandIn.h"
+
+#include "support/SourceLine.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <regex>
+
+// The whole job in the stand-in game: the post-data-load message, the language check, the patched
+// byte and the rewritten forms of address, against the log and the game's state afterwards.
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr auto kMr = L"sDefaultPlayerAddressDisplayMr";
+constexpr auto kMiss = L"sDefaultPlayerAddressDisplayMiss";
+
+// The log's records, each cut after its time stamp, as "[level] [tag] message" with the source
+// position checked against the log function that writes that level.
+std::vector<std::string> records()
+{
+    const auto main = source_file(L"src/Main.cpp");
+    const std::map<std::string, int> lines{
+        {"info", source_line(main, "SPDLOG_LOGGER_INFO(")},
+        {"warning", source_line(main, "SPDLOG_LOGGER_WARN(")},
+        {"error", source_line(main, "SPDLOG_LOGGER_ERROR(")},
+    };
+    static const std::regex shape(
+        R"(^\[[-0-9]{10} [:.0-9]{12}\] \[SFSE\] \[(\w+)\] \[Main\.cpp:(\d+)\] (.*)$)");
+    std::vector<std::string> result;
+    for (const auto& line : split_lines(read_plugin_log().value_or(""), "\r\n"))
+    {
+        std::smatch match;
+        if (!std::regex_match(line, match, shape) || !lines.contains(match[1]) ||
+            std::stoi(match[2]) != lines.at(match[1]))
+        {
+            result.push_back("(unexpected) " + line);
+            continue;
+        }
+        result.push_back(fmt::format("[{}] {}", match[1].str(), match[3].str()));
+    }
+    return result;
+}
+
+// What the stand-in reported of its objects: its image base and each id's offset.
+struct GameObjects
+{
+    std::uint64_t base = 0;
+    std::map<std::uint64_t, std::uint64_t> offsets;
+
+    std::uint64_t address(std::uint64_t id) const { return base + offsets.at(id); }
+};
+
+GameObjects game_objects(const std::string& output)
+{
+    GameObjects objects;
+    for (const auto& line : report(output))
+    {
+        std::uint64_t id = 0;
+        std::uint64_t offset = 0;
+        if (std::sscanf(line.c_str(), "game: image base %llu", &objects.base) == 1)
+        {
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "game: id %llu at offset %llu", &id, &offset) == 2)
+        {
+            objects.offsets[id] = offset;
+        }
+    }
+    return objects;
+}
+
+std::vector<std::string> lookup(const std::string& tag, std::uint64_t address, std::uint64_t base,
+                                std::string_view indent = "")
+{
+    const auto prefix = "[info] [" + tag + "] " + std::string(indent) + "funcPtr.";
+    return {prefix + "address " + std::to_string(address),
+            prefix + "offset " + std::to_string(address - base),
+            prefix + "get " + std::to_string(address)};
+}
+
+std::string hex(std::uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The game's state the stand-in reports after the run.
+std::string after(const std::string& output, std::string_view what)
+{
+    const std::string prefix = "game after: " + std::string(what) + " ";
+    for (const auto& line : report(output))
+    {
+        if (line.starts_with(prefix))
+        {
+            return line.substr(prefix.size());
+        }
+    }
+    return "(not reported)";
+}
+
+std::string title_after(const std::string& output, const wchar_t* name)
+{
+    return after(output, fs::path(name).string());
+}
+
+class LanguagePatch : public testing::Test
+{
+  protected:
+    void SetUp() override { fs::remove(plugin_log_path()); }
+
+    GameFolder::Run run(std::vector<std::wstring> arguments)
+    {
+        auto result = game_.run(arguments);
+        EXPECT_EQ(result.exit_code, 0u) << result.output;
+        return result;
+    }
+
+    GameFolder game_;
+};
+
+TEST_F(LanguagePatch, AFrenchGameIsPatchedAndLoggedStepByStep)
+{
+    const auto result = run({L"--language", L"fr"});
+    const auto objects = game_objects(result.output);
+    ASSERT_EQ(objects.offsets.size(), 6u) << result.output;
+    const auto language_function = objects.address(211747);
+    const auto lookup_function = objects.address(88638);
+    const auto getter = objects.address(113039);
+    const auto setting_lookup = lookup("GetGameSettingInternal", lookup_function, objects.base);
+
+    std::vector<std::string> expected{
+        "[info] [HandleOnPostDataLoad] kPostDataLoad",
+        "[warning] [GetInterfaceLanguageIndex] sINILanguage.size == 2 --> fr",
+        "[info] [GetInterfaceLanguageIndex] sINILanguage.size == 2 --> fr",
+    };
+    const auto append = [&](const std::vector<std::string>& lines)
+    {
+        expected.insert(expected.end(), lines.begin(), lines.end());
+    };
+    append(lookup("GetInterfaceLanguageIndex", language_function, objects.base, "  "));
+    append({
+        "[info] [HandleOnPostDataLoad] LanguageIndex [2] is in the supported range. Proceeding...",
+        "[info] [HandleOnPostDataLoad] PlayerNameAndAddressGetter_func.address [" + hex(getter) +
+            "] is in the valid range. Proceeding...",
+        "[info] [HandleOnPostDataLoad] bytePtr starting value is [1]. Proceeding...",
+        "[info] [HandleOnPostDataLoad] VirtualProtect complete 01. Proceeding...",
+        "[info] [HandleOnPostDataLoad] bytePtr new value is [2]. Proceeding...",
+        "[info] [HandleOnPostDataLoad] VirtualProtect complete 02. Proceeding...",
+    });
+    append(setting_lookup); // read Mr
+    append(setting_lookup); // read Miss
+    append({
+        "[info] [HandleOnPostDataLoad] sCaptainMr (original) is [Mr.].",
+        "[info] [HandleOnPostDataLoad] sCaptainMiss (original) is [Miss.].",
+        "[info] [HandleOnPostDataLoad] iCase is [0].",
+        "[info] [HandleOnPostDataLoad] sCaptainMr (new) is [Mr].",
+        "[info] [HandleOnPostDataLoad] sCaptainMiss (new) is [Miss].",
+    });
+    append(setting_lookup); // write Mr
+    append(setting_lookup); // write Miss
+    append(setting_lookup); // read Mr back
+    append({"[info] [HandleOnPostDataLoad] sCaptainMr (new GS) is [Mr]."});
+    append(setting_lookup); // read Miss back
+    append({
+        "[info] [HandleOnPostDataLoad] sCaptainMiss (new GS) is [Miss].",
+        "[info] [HandleOnPostDataLoad] patching done.",
+    });
+    EXPECT_EQ(records(), expected);
+
+    EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), "2 returns 2");
+    EXPECT_EQ(title_after(result.output, kMr), "[Mr]");
+    EXPECT_EQ(title_after(result.output, kMiss), "[Miss]");
+}
+
+struct Stop
+{
+    std::string name;
+    std::vector<std::wstring> arguments;
+    std::string last_record;
+    std::string byte_after;
+    std::string mr_after = "[Mr.]";
+    std::string miss_after = "[Miss.]";
+
+    friend void PrintTo(const Stop& stop, std::ostream* out) { *out << stop.name; }
+};
+
+class Stops : public LanguagePatch, public testing::WithParamInterface<Stop>
+{
+};
+
+TEST_P(Stops, EndTheSequenceWithOneErrorAndLeaveTheirState)
+{
+    const auto result = run(GetParam().arguments);
+    const auto logged = records();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), GetParam().last_record);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& record)
+                            { return record.starts_with("[error] [HandleOnPostDataLoad]"); }),
+              1);
+    EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), GetParam().byte_after);
+    EXPECT_EQ(title_after(result.output, kMr), GetParam().mr_after);
+    EXPECT_EQ(title_after(result.output, kMiss), GetParam().miss_after);
+}
+
+const std::string kStop = "[error] [HandleOnPostDataLoad] ";
+
+INSTANTIATE_TEST_SUITE_P(
+    FailureTable, Stops,
+    testing::Values(Stop{"English",
+                         {L"--language", L"en"},
+                         kStop + "LanguageIndex [1] is English. Shutting down.",
+                         "1 returns 1"},
+                    Stop{"Index21",
+                         {L"--language", L"el"},
+                         kStop + "LanguageIndex [21] is out of the supported range. Shutting down.",
+                         "1 returns 1"},
+                    Stop{"UnknownCode",
+                         {L"--language", L"zz"},
+                         kStop + "LanguageIndex [-1] is out of the supported range. Shutting down.",
+                         "1 returns 1"},
+                    Stop{"NoLanguageSetting",
+                         {},
+                         kStop + "LanguageIndex [-1] is out of the supported range. Shutting down.",
+                         "1 returns 1"},
+                    Stop{"NoMrTitle",
+                         {L"--language", L"fr", L"--no-title", kMr},
+                         kStop + "sCaptainMr is empty. Shutting down.",
+                         "2 returns 2",
+                         "none"},
+                    Stop{"NoCapitalSMissTitle",
+                         {L"--language", L"fr", L"--title", std::wstring(kMiss) + L"=", L"--title",
+                          L"SDefaultPlayerAddressDisplayMr=Mr."},
+                         kStop + "sCaptainMiss is empty. Shutting down.",
+                         "2 returns 2",
+                         "[Mr.]",
+                         "[]"}),
+    [](const testing::TestParamInfo<Stop>& info) { return info.param.name; });
+
+TEST_F(LanguagePatch, AGetterPastTwiceTheImageBaseIsNotPatched)
+{
+    const auto result = run({L"--language", L"fr", L"--getter-outside-range"});
+    const auto objects = game_objects(result.output);
+    ASSERT_EQ(objects.address(113039), 2 * objects.base + 1);
+    EXPECT_EQ(records().back(), kStop + "PlayerNameAndAddressGetter_func.address [" +
+                                    hex(2 * objects.base + 1) +
+                                    "] is out of the valid range. Shutting down.");
+    EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), "1 returns 1");
+    EXPECT_EQ(title_after(result.output, kMr), "[Mr.]");
+}
+
+TEST_F(LanguagePatch, Index20IsTheLastThatProceeds)
+{
+    const auto result = run({L"--language", L"ar"});
+    EXPECT_EQ(records().back(), "[info] [HandleOnPostDataLoad] patching done.");
+    EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), "20 returns 20");
+}
+
+TEST_F(LanguagePatch, ACodeInCapitalsReachesTheGameAsItIs)
+{
+    const auto result = run({L"--language", L"FR"});
+    EXPECT_TRUE(reported(result.output, "game: LanguageCodeToIndex was asked for [FR]"))
+        << result.output;
+    EXPECT_EQ(records().back(), kStop + "LanguageIndex [-1] is out of the supported range. "
+                                        "Shutting down.");
+}
+
+TEST_F(LanguagePatch, TheLanguageMayComeFromThePreferenceCollection)
+{
+    const auto result = run({L"--pref-language", L"de"});
+    const auto logged = records();
+    ASSERT_GE(logged.size(), 3u);
+    EXPECT_EQ(logged[1], "[error] [GetGameINISetting] no INI setting");
+    EXPECT_EQ(logged[2], "[warning] [GetInterfaceLanguageIndex] sINILanguage.size == 2 --> de");
+    EXPECT_EQ(logged.back(), "[info] [HandleOnPostDataLoad] patching done.");
+    EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), "3 returns 3");
+}
+
+struct TitleCase
+{
+    std::wstring mr;
+    std::wstring miss;
+    std::string mr_after;
+    std::string miss_after;
+};
+
+TEST_F(LanguagePatch, EveryFullStopGoesAndATitleOfFullStopsAloneStays)
+{
+    const TitleCase cases[] = {
+        {L"M.r..", L"..Mi.ss", "[Mr]", "[Miss]"},
+        {L"Mr", L"Miss", "[Mr]", "[Miss]"},
+        {L"...", L"Miss.", "[...]", "[Miss]"},
+    };
+    for (const auto& example : cases)
+    {
+        const auto result =
+            run({L"--language", L"fr", L"--title", std::wstring(kMr) + L"=" + example.mr,
+                 L"--title", std::wstring(kMiss) + L"=" + example.miss});
+        EXPECT_EQ(title_after(result.output, kMr), example.mr_after);
+        EXPECT_EQ(title_after(result.output, kMiss), example.miss_after);
+        EXPECT_EQ(records().back(), "[info] [HandleOnPostDataLoad] patching done.");
+    }
+    // The title of full stops alone became empty, was not written, and the game still has it.
+    const auto logged = records();
+    EXPECT_NE(std::find(logged.begin(), logged.end(),
+                        "[info] [HandleOnPostDataLoad] sCaptainMr (new) is []."),
+              logged.end());
+    EXPECT_NE(std::find(logged.begin(), logged.end(),
+                        "[info] [HandleOnPostDataLoad] sCaptainMr (new GS) is [...]."),
+              logged.end());
+}
+
+std::size_t setting_lookups(const std::vector<std::string>& logged)
+{
+    return std::count_if(
+        logged.begin(), logged.end(),
+        [](const std::string& record)
+        { return record.starts_with("[info] [GetGameSettingInternal] funcPtr.address"); });
+}
+
+TEST_F(LanguagePatch, CapitalSNamesServeWhenALowerCaseTitleIsEmpty)
+{
+    const auto result = run({L"--language", L"fr", L"--title", std::wstring(kMiss) + L"=",
+                             L"--title", L"SDefaultPlayerAddressDisplayMr=Sr.", L"--title",
+                             L"SDefaultPlayerAddressDisplayMiss=Sra."});
+    const auto logged = records();
+    EXPECT_NE(
+        std::find(logged.begin(), logged.end(), "[info] [HandleOnPostDataLoad] iCase is [1]."),
+        logged.end());
+    EXPECT_EQ(logged.back(), "[info] [HandleOnPostDataLoad] patching done.");
+    EXPECT_EQ(after(result.output, "SDefaultPlayerAddressDisplayMr"), "[Sr]");
+    EXPECT_EQ(after(result.output, "SDefaultPlayerAddressDisplayMiss"), "[Sra]");
+    EXPECT_EQ(title_after(result.output, kMr), "[Mr.]");
+    EXPECT_EQ(title_after(result.output, kMiss), "[]");
+    EXPECT_EQ(setting_lookups(logged), 8u); // two reads of each pair, two writes, two reads back
+}
+
+TEST_F(LanguagePatch, CapitalSNamesAreNeverTouchedWhileBothLowerCaseTitlesHaveText)
+{
+    const auto result =
+        run({L"--language", L"fr", L"--title", L"SDefaultPlayerAddressDisplayMr=Sir.", L"--title",
+             L"SDefaultPlayerAddressDisplayMiss=Dame."});
+    const auto logged = records();
+    EXPECT_NE(
+        std::find(logged.begin(), logged.end(), "[info] [HandleOnPostDataLoad] iCase is [0]."),
+        logged.end());
+    EXPECT_EQ(setting_lookups(logged), 6u); // the lower-case pair alone: read, write, read back
+    EXPECT_EQ(after(result.output, "SDefaultPlayerAddressDisplayMr"), "[Sir.]");
+    EXPECT_EQ(after(result.output, "SDefaultPlayerAddressDisplayMiss"), "[Dame.]");
+}
+
+TEST_F(LanguagePatch, ASecondMessageRunsTheSequenceAgainOnTheLoadedTable)
+{
+    const auto result = run({L"--language", L"fr", L"--send", L"2,2"});
+    const auto logged = records();
+    EXPECT_EQ(
+        std::count(logged.begin(), logged.end(), "[info] [HandleOnPostDataLoad] patching done."),
+        2);
+    EXPECT_EQ(
+        std::count(logged.begin(), logged.end(),
+                   "[info] [HandleOnPostDataLoad] bytePtr starting value is [2]. Proceeding..."),
+        1);
+    EXPECT_TRUE(reported(result.output, "the plugins mapped 1 view(s) of a file mapping"))
+        << result.output;
+}
+
+TEST_F(LanguagePatch, AFileSystemErrorEndsTheSequenceAndTheGameGoesOn)
+{
+    const auto result = run({L"--language", L"fr", L"--fail-file-status"});
+    EXPECT_TRUE(reported(result.output, "done")) << result.output;
+    EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), "1 returns 1");
+    const auto logged = records();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_TRUE(logged[1].starts_with(kStop + "filesystem error: exists: ")) << logged[1];
+    EXPECT_TRUE(logged[1].ends_with(". Shutting down.")) << logged[1];
+}
+
+TEST_F(LanguagePatch, AMissingAddressLibraryEndsTheGameAtTheFirstResolution)
+{
+    const auto result = game_.run({L"--language", L"fr", L"--keep-address-library"});
+    EXPECT_EQ(result.exit_code, 1u);
+    const auto box = message_box(result.output);
+    ASSERT_TRUE(box) << result.output;
+    EXPECT_TRUE(box->text.starts_with("REL/ID.cpp(")) << box->text;
+    EXPECT_NE(box->text.find("): Failed to find address library file: \n"), std::string::npos);
+}
+} // namespace

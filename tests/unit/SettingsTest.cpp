@@ -1,0 +1,120 @@
+#include "Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+namespace
+{
+// A collection whose list holds the given records, in order; null entries are nodes without a
+// setting.
+class Collection
+{
+  public:
+    explicit Collection(std::initializer_list<game::Setting*> items)
+    {
+        auto* node = &collection_.settings;
+        bool first = true;
+        for (auto* item : items)
+        {
+            if (!first)
+            {
+                node = node->next = &nodes_.emplace_back();
+            }
+            node->item = item;
+            first = false;
+        }
+    }
+    const game::INISettingCollection* get() const { return &collection_; }
+
+  private:
+    game::INISettingCollection collection_{};
+    std::deque<game::SettingNode> nodes_;
+};
+
+game::Setting setting(const char* name, const char* value = "v", const char* alternate = nullptr)
+{
+    game::Setting record{};
+    record.name = name;
+    record.value = value;
+    record.alternateValue = alternate;
+    return record;
+}
+
+TEST(GetSetting, MatchesNamesWhateverTheCaseOfAToZ)
+{
+    auto language = setting("sLanguage:General");
+    auto other = setting("iSize H:Display");
+    const Collection collection{&other, &language};
+    EXPECT_EQ(GetSetting(collection.get(), "sLanguage:General"), &language);
+    EXPECT_EQ(GetSetting(collection.get(), "SLANGUAGE:GENERAL"), &language);
+    EXPECT_EQ(GetSetting(collection.get(), "slanguage:general"), &language);
+    EXPECT_EQ(GetSetting(collection.get(), "sLanguage"), nullptr);
+    EXPECT_EQ(GetSetting(collection.get(), "sLanguage:General "), nullptr);
+}
+
+TEST(GetSetting, OnlyAToZAreFolded)
+{
+    auto accented = setting("s\xC9t\xE9:General");
+    const Collection collection{&accented};
+    EXPECT_EQ(GetSetting(collection.get(), "s\xC9t\xE9:general"), &accented);
+    EXPECT_EQ(GetSetting(collection.get(), "s\xE9t\xE9:General"), nullptr);
+}
+
+TEST(GetSetting, TheFirstMatchInListOrderWins)
+{
+    auto first = setting("sName:A");
+    auto second = setting("SNAME:A");
+    const Collection collection{&first, &second};
+    EXPECT_EQ(GetSetting(collection.get(), "sname:a"), &first);
+}
+
+TEST(GetSetting, EmptyListsNamelessSettingsAndMissingCollectionsFindNothing)
+{
+    const Collection empty{};
+    EXPECT_EQ(GetSetting(empty.get(), "sLanguage:General"), nullptr);
+    EXPECT_EQ(GetSetting(empty.get(), ""), nullptr);
+    EXPECT_EQ(GetSetting(nullptr, "sLanguage:General"), nullptr);
+
+    // A setting without name is named "": it matches an empty request only.
+    auto nameless = setting(nullptr);
+    auto language = setting("sLanguage:General");
+    const Collection collection{&nameless, nullptr, &language};
+    EXPECT_EQ(GetSetting(collection.get(), ""), &nameless);
+    // A node without setting is passed over.
+    EXPECT_EQ(GetSetting(collection.get(), "sLanguage:General"), &language);
+}
+
+TEST(SettingText, IsTheValueElseTheAlternateElseEmpty)
+{
+    EXPECT_EQ(SettingText(setting("n", "value", "alternate")), "value");
+    EXPECT_EQ(SettingText(setting("n", nullptr, "alternate")), "alternate");
+    EXPECT_EQ(SettingText(setting("n", nullptr, nullptr)), "");
+    EXPECT_EQ(SettingText(setting("n", "", "alternate")), "");
+}
+
+TEST(RemoveFullStops, DropsEveryFullStopAndKeepsTheRest)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Mr.", "Mr"}, {"Miss.", "Miss"}, {"M..r.", "Mr"}, {"Mr", "Mr"},
+        {"...", ""},   {"", ""},          {"M. r", "M r"}, {"\xC3\xA9.", "\xC3\xA9"},
+    };
+    for (const auto& [text, expected] : cases)
+    {
+        EXPECT_EQ(RemoveFullStops(text), expected) << text;
+    }
+}
+
+TEST(IsInGameImageRange, IncludesTheBaseAndTwiceTheBase)
+{
+    constexpr std::uint64_t base = 0x140000000;
+    EXPECT_FALSE(IsInGameImageRange(base - 1, base));
+    EXPECT_TRUE(IsInGameImageRange(base, base));
+    EXPECT_TRUE(IsInGameImageRange(base + 0x1000, base));
+    EXPECT_TRUE(IsInGameImageRange(2 * base, base));
+    EXPECT_FALSE(IsInGameImageRange(2 * base + 1, base));
+    // Without a game image every address is out of range but 0 itself.
+    EXPECT_FALSE(IsInGameImageRange(base, 0));
+}
+} // namespace
