@@ -1,5 +1,5 @@
 # The one entry point: `make demo` and `make test` work on a fresh Debian 12 machine.
-.PHONY: all deps dll tools test demo fuzz bench format clean
+.PHONY: all deps dll tools test demo package reproducible fuzz bench format clean
 
 WINEPREFIX_DIR := build/mingw/wineprefix
 # The demo's interface language; only a LANGUAGE given on the command line counts, since the
@@ -36,6 +36,12 @@ demo: deps build/mingw/build.ninja
 	cmake --build --preset mingw --target Corbelwick standin
 	$(WINE_SESSION) tools/demo.sh build/mingw --language $(DEMO_LANGUAGE)
 
+package: deps build/mingw/build.ninja
+	tools/package.sh build/mingw dist
+
+reproducible: deps
+	tools/check-reproducible.sh
+
 build/fuzz/build.ninja: | deps
 	cmake --preset fuzz
 
@@ -51,7 +57,7 @@ bench: deps build/bench/build.ninja
 	build/bench/tests/bench/address_library_benchmark
 
 clean:
-	rm -rf build
+	rm -rf build dist
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -212,15 +212,13 @@ void PatchForInterfaceLanguage()
     if (!IsInGameImageRange(PlayerNameAndAddressGetter_func,
                             reinterpret_cast<std::uint64_t>(GameModuleHandle)))
     {
-        LogError(fmt::format("PlayerNameAndAddressGetter_func.address [{}] is out of the valid "
-                             "range. Shutting down.",
-                             function_hex),
+        LogError(fmt::format("PlayerNameAndAddressGetter_func.address [{}]", function_hex) +
+                     " is out of the valid range. Shutting down.",
                  tag);
         return;
     }
-    LogInfo(fmt::format("PlayerNameAndAddressGetter_func.address [{}] is in the valid range. "
-                        "Proceeding...",
-                        function_hex),
+    LogInfo(fmt::format("PlayerNameAndAddressGetter_func.address [{}]", function_hex) +
+                " is in the valid range. Proceeding...",
             tag);
 
     auto* const function = reinterpret_cast<void*>(PlayerNameAndAddressGetter_func);

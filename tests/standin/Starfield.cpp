@@ -470,7 +470,8 @@ void resolve_ids(const std::vector<std::uint64_t>& ids)
 
 void hold(const std::wstring& event_name)
 {
-    const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, event_name.c_str());
+    // Opened if the caller made it, made otherwise: then only ending the process ends the hold.
+    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
     if (!event)
     {
         report("no event to wait for");
