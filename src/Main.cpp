@@ -168,8 +168,6 @@ std::int32_t GetInterfaceLanguageIndex()
 
 namespace
 {
-constexpr std::int32_t kEnglish = 1;
-constexpr std::int32_t kLastSupportedLanguage = 20;
 constexpr std::size_t kPatchedByteOffset = 63;
 constexpr std::size_t kProtectedSize = 100;
 
@@ -190,12 +188,12 @@ void PatchForInterfaceLanguage()
     constexpr std::string_view tag = "HandleOnPostDataLoad";
 
     const std::int32_t LanguageIndex = GetInterfaceLanguageIndex();
-    if (LanguageIndex == kEnglish)
+    if (LanguageIndex == kEnglishLanguageIndex)
     {
         LogError(fmt::format("LanguageIndex [{}] is English. Shutting down.", LanguageIndex), tag);
         return;
     }
-    if (LanguageIndex < kEnglish || LanguageIndex > kLastSupportedLanguage)
+    if (!IsSupportedLanguageIndex(LanguageIndex))
     {
         LogError(fmt::format("LanguageIndex [{}] is out of the supported range. Shutting down.",
                              LanguageIndex),

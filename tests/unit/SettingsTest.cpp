@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -103,6 +104,18 @@ TEST(RemoveFullStops, DropsEveryFullStopAndKeepsTheRest)
     for (const auto& [text, expected] : cases)
     {
         EXPECT_EQ(RemoveFullStops(text), expected) << text;
+    }
+}
+
+TEST(IsSupportedLanguageIndex, RunsFromEnglishTo20)
+{
+    for (const std::int32_t index : {1, 2, 20})
+    {
+        EXPECT_TRUE(IsSupportedLanguageIndex(index)) << index;
+    }
+    for (const std::int32_t index : {-1, 0, 21, INT32_MIN, INT32_MAX})
+    {
+        EXPECT_FALSE(IsSupportedLanguageIndex(index)) << index;
     }
 }
 
