@@ -55,6 +55,10 @@ class byte_reader
         std::memcpy(out.data(), bytes, std::min(out.size(), count));
     }
 
+    // The bytes not read yet, for decoding many at once; skip() then consumes those used.
+    std::span<const std::byte> unread() const { return bytes_.subspan(position_); }
+    void skip(std::size_t count) { take(count); }
+
     std::size_t position() const { return position_; }
     std::size_t remaining() const { return bytes_.size() - position_; }
 
