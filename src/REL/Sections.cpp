@@ -1,7 +1,8 @@
-#include "REL/Module.h"
+#include "REL/ModuleSection.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace REL
 {

@@ -1,4 +1,4 @@
-#include "REL/Module.h"
+#include "REL/ModuleSection.h"
 
 #include <gtest/gtest.h>
 
