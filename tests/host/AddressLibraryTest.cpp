@@ -42,12 +42,6 @@ fs::path library_path(bool steam)
            (steam ? L"versionlib-1-10-32-0.bin" : L"versionlib-1-10-32-0-1.bin");
 }
 
-std::string utf8(const fs::path& path)
-{
-    const auto text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
 // A game folder with the probe plugin; a Steam copy carries a module named like Steam's library.
 struct ProbeGame
 {

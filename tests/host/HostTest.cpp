@@ -5,17 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <regex>
 
 namespace
 {
 namespace fs = std::filesystem;
-
-std::string utf8(const fs::path& path)
-{
-    const auto text = path.u8string();
-    return {text.begin(), text.end()};
-}
 
 // A record as the plugin's log shows it after the time stamp: logger, level, the base name and
 // line of the statement that wrote it, and the text.
@@ -43,26 +36,6 @@ std::string refused_registration_record()
 {
     return record("error", L"src/SFSE/Interfaces.cpp", "SPDLOG_ERROR(",
                   "Failed to register messaging listener for SFSE");
-}
-
-// The log's records in order, each checked for its time stamp and "\r\n" and cut after it.
-std::vector<std::string> log_records()
-{
-    const auto log = read_plugin_log();
-    if (!log)
-    {
-        ADD_FAILURE() << "no log file";
-        return {};
-    }
-    static const std::regex time_stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] )");
-    std::vector<std::string> records;
-    for (const auto& line : split_lines(*log, "\r\n"))
-    {
-        std::smatch match;
-        records.push_back(std::regex_search(line, match, time_stamp) ? match.suffix().str()
-                                                                     : "(no time stamp) " + line);
-    }
-    return records;
 }
 
 // The first `count` records of the log.

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 constexpr auto kMr = L"sDefaultPlayerAddressDisplayMr";
 constexpr auto kMiss = L"sDefaultPlayerAddressDisplayMiss";
 
-// The log's records, each cut after its time stamp, as "[level] [tag] message" with the source
-// position checked against the log function that writes that level.
+// The log's records as "[level] [tag] message", each checked to come from the log function of
+// its level.
 std::vector<std::string> records()
 {
     const auto main = source_file(L"src/Main.cpp");
@@ -28,16 +28,15 @@ std::vector<std::string> records()
         {"warning", source_line(main, "SPDLOG_LOGGER_WARN(")},
         {"error", source_line(main, "SPDLOG_LOGGER_ERROR(")},
     };
-    static const std::regex shape(
-        R"(^\[[-0-9]{10} [:.0-9]{12}\] \[SFSE\] \[(\w+)\] \[Main\.cpp:(\d+)\] (.*)$)");
+    static const std::regex shape(R"(^\[SFSE\] \[(\w+)\] \[Main\.cpp:(\d+)\] (.*)$)");
     std::vector<std::string> result;
-    for (const auto& line : split_lines(read_plugin_log().value_or(""), "\r\n"))
+    for (const auto& record : log_records())
     {
         std::smatch match;
-        if (!std::regex_match(line, match, shape) || !lines.contains(match[1]) ||
+        if (!std::regex_match(record, match, shape) || !lines.contains(match[1]) ||
             std::stoi(match[2]) != lines.at(match[1]))
         {
-            result.push_back("(unexpected) " + line);
+            result.push_back("(unexpected) " + record);
             continue;
         }
         result.push_back(fmt::format("[{}] {}", match[1].str(), match[3].str()));

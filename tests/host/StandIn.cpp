@@ -1,5 +1,7 @@
 #include "StandIn.h"
 
+#include <gtest/gtest.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -159,6 +161,31 @@ std::optional<std::string> read_plugin_log()
         return std::nullopt;
     }
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> log_records()
+{
+    const auto log = read_plugin_log();
+    if (!log)
+    {
+        ADD_FAILURE() << "no log file";
+        return {};
+    }
+    static const std::regex time_stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] )");
+    std::vector<std::string> records;
+    for (const auto& line : split_lines(*log, "\r\n"))
+    {
+        std::smatch match;
+        records.push_back(std::regex_search(line, match, time_stamp) ? match.suffix().str()
+                                                                     : "(no time stamp) " + line);
+    }
+    return records;
+}
+
+std::string utf8(const fs::path& path)
+{
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
 }
 
 std::vector<std::string> split_lines(const std::string& text, const std::string& ending)

@@ -63,6 +63,12 @@ class GameFolder
 std::filesystem::path plugin_log_path();
 std::optional<std::string> read_plugin_log();
 
+// The log's records in order, each checked for its time stamp and "\r\n" and cut after it; a
+// missing log fails the test.
+std::vector<std::string> log_records();
+
+std::string utf8(const std::filesystem::path& path);
+
 // The lines of a text, each without its ending; `ending` must close every line.
 std::vector<std::string> split_lines(const std::string& text, const std::string& ending);
 
