@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <regex>
+#include <set>
 
 // The whole job in the stand-in game: the post-data-load message, the language check, the patched
 // byte and the rewritten forms of address, against the log and the game's state afterwards.
@@ -172,6 +173,7 @@ TEST_F(LanguagePatch, AFrenchGameIsPatchedAndLoggedStepByStep)
     EXPECT_EQ(records(), expected);
 
     EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), "2 returns 2");
+    EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter protection"), "0x20");
     EXPECT_EQ(title_after(result.output, kMr), "[Mr]");
     EXPECT_EQ(title_after(result.output, kMiss), "[Miss]");
 }
@@ -184,6 +186,8 @@ struct Stop
     std::string byte_after;
     std::string mr_after = "[Mr.]";
     std::string miss_after = "[Miss.]";
+    // PAGE_EXECUTE_READ, the code section's own.
+    std::set<std::string> protection_after = {"0x20"};
 
     friend void PrintTo(const Stop& stop, std::ostream* out) { *out << stop.name; }
 };
@@ -205,40 +209,57 @@ TEST_P(Stops, EndTheSequenceWithOneErrorAndLeaveTheirState)
     EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), GetParam().byte_after);
     EXPECT_EQ(title_after(result.output, kMr), GetParam().mr_after);
     EXPECT_EQ(title_after(result.output, kMiss), GetParam().miss_after);
+    EXPECT_TRUE(GetParam().protection_after.contains(
+        after(result.output, "PlayerNameAndAddressGetter protection")))
+        << result.output;
 }
 
 const std::string kStop = "[error] [HandleOnPostDataLoad] ";
 
 INSTANTIATE_TEST_SUITE_P(
     FailureTable, Stops,
-    testing::Values(Stop{"English",
-                         {L"--language", L"en"},
-                         kStop + "LanguageIndex [1] is English. Shutting down.",
-                         "1 returns 1"},
-                    Stop{"Index21",
-                         {L"--language", L"el"},
-                         kStop + "LanguageIndex [21] is out of the supported range. Shutting down.",
-                         "1 returns 1"},
-                    Stop{"UnknownCode",
-                         {L"--language", L"zz"},
-                         kStop + "LanguageIndex [-1] is out of the supported range. Shutting down.",
-                         "1 returns 1"},
-                    Stop{"NoLanguageSetting",
-                         {},
-                         kStop + "LanguageIndex [-1] is out of the supported range. Shutting down.",
-                         "1 returns 1"},
-                    Stop{"NoMrTitle",
-                         {L"--language", L"fr", L"--no-title", kMr},
-                         kStop + "sCaptainMr is empty. Shutting down.",
-                         "2 returns 2",
-                         "none"},
-                    Stop{"NoCapitalSMissTitle",
-                         {L"--language", L"fr", L"--title", std::wstring(kMiss) + L"=", L"--title",
-                          L"SDefaultPlayerAddressDisplayMr=Mr."},
-                         kStop + "sCaptainMiss is empty. Shutting down.",
-                         "2 returns 2",
-                         "[Mr.]",
-                         "[]"}),
+    testing::Values(
+        Stop{"English",
+             {L"--language", L"en"},
+             kStop + "LanguageIndex [1] is English. Shutting down.",
+             "1 returns 1"},
+        Stop{"Index21",
+             {L"--language", L"el"},
+             kStop + "LanguageIndex [21] is out of the supported range. Shutting down.",
+             "1 returns 1"},
+        Stop{"UnknownCode",
+             {L"--language", L"zz"},
+             kStop + "LanguageIndex [-1] is out of the supported range. Shutting down.",
+             "1 returns 1"},
+        Stop{"NoLanguageSetting",
+             {},
+             kStop + "LanguageIndex [-1] is out of the supported range. Shutting down.",
+             "1 returns 1"},
+        Stop{"FirstProtectionChangeFails",
+             {L"--language", L"fr", L"--fail-virtual-protect", L"1"},
+             kStop + "VirtualProtect error 01. Shutting down.",
+             "1 returns 1"},
+        // The byte is patched and the region stays writable; the titles are not reached.
+        Stop{"SecondProtectionChangeFails",
+             {L"--language", L"fr", L"--fail-virtual-protect", L"2"},
+             kStop + "VirtualProtect error 02. Shutting down.",
+             "2 returns 2",
+             "[Mr.]",
+             "[Miss.]",
+             // PAGE_EXECUTE_READWRITE, or PAGE_EXECUTE_WRITECOPY as an image's pages show it.
+             {"0x40", "0x80"}},
+        Stop{"NoMrTitle",
+             {L"--language", L"fr", L"--no-title", kMr},
+             kStop + "sCaptainMr is empty. Shutting down.",
+             "2 returns 2",
+             "none"},
+        Stop{"NoCapitalSMissTitle",
+             {L"--language", L"fr", L"--title", std::wstring(kMiss) + L"=", L"--title",
+              L"SDefaultPlayerAddressDisplayMr=Mr."},
+             kStop + "sCaptainMiss is empty. Shutting down.",
+             "2 returns 2",
+             "[Mr.]",
+             "[]"}),
     [](const testing::TestParamInfo<Stop>& info) { return info.param.name; });
 
 TEST_F(LanguagePatch, AGetterPastTwiceTheImageBaseIsNotPatched)

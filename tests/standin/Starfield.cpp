@@ -12,6 +12,7 @@
 //                              image base
 //   --keep-address-library     write no address library: use the one in the folder, if any
 //   --fail-file-status         the plugin's file status queries fail with "access denied"
+//   --fail-virtual-protect N   the plugin's Nth protection change fails
 //   --plugin PATH              load this plugin alone
 //   --interface-version ID=V   the interface record ID reports version V
 //   --missing-interface ID     the host offers no interface ID
@@ -87,6 +88,7 @@ struct Options
     bool getter_outside_range = false;
     bool write_address_library = true;
     bool fail_file_status = false;
+    int failing_protection_change = 0;
 };
 
 // NAME=TEXT
@@ -199,6 +201,10 @@ Options parse_options(int argc, wchar_t** argv)
         {
             options.fail_file_status = true;
         }
+        else if (flag == L"--fail-virtual-protect")
+        {
+            options.failing_protection_change = std::stoi(value());
+        }
         else
         {
             throw std::invalid_argument("unknown flag " + utf8(flag));
@@ -303,6 +309,18 @@ BOOL WINAPI fail_file_status(LPCWSTR, GET_FILEEX_INFO_LEVELS, LPVOID)
     return FALSE;
 }
 
+BOOL WINAPI fail_one_protection_change(LPVOID address, SIZE_T size, DWORD protection,
+                                       PDWORD previous)
+{
+    static int calls = 0;
+    if (++calls == host().options.failing_protection_change)
+    {
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return FALSE;
+    }
+    return VirtualProtect(address, size, protection, previous);
+}
+
 DWORD WINAPI fail_module_file_name(HMODULE, LPWSTR, DWORD)
 {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -332,6 +350,11 @@ bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
     {
         hook_import(module, "KERNEL32.dll", "GetFileAttributesExW",
                     reinterpret_cast<void*>(&fail_file_status));
+    }
+    if (state.options.failing_protection_change != 0)
+    {
+        hook_import(module, "KERNEL32.dll", "VirtualProtect",
+                    reinterpret_cast<void*>(&fail_one_protection_change));
     }
     if (state.options.fail_module_file_name)
     {
@@ -445,6 +468,11 @@ void report_game(std::string_view when)
 {
     report(fmt::format("game {}: PlayerNameAndAddressGetter byte {} returns {}", when,
                        fake_game::getter_byte(), fake_game::call_getter()));
+    MEMORY_BASIC_INFORMATION region{};
+    VirtualQuery(reinterpret_cast<const void*>(fake_game::getter_address()), &region,
+                 sizeof region);
+    report(
+        fmt::format("game {}: PlayerNameAndAddressGetter protection {:#x}", when, region.Protect));
     for (const auto* name : {"sDefaultPlayerAddressDisplayMr", "sDefaultPlayerAddressDisplayMiss",
                              "SDefaultPlayerAddressDisplayMr", "SDefaultPlayerAddressDisplayMiss"})
     {
