@@ -15,6 +15,12 @@ wine_dir=/usr/lib/wine
 export WINEPREFIX="$prefix" HOME="$prefix/home" WINEDEBUG=-all
 mkdir -p "$HOME"
 
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # A new prefix: wineboot makes it, and its server winds down, before the session's own
+    # server starts, so that no Windows process of the session meets a server on its way out.
+    "$wine_dir/wine64" wineboot -i </dev/null >/dev/null 2>&1
+    "$wine_dir/wineserver" -w
+fi
 "$wine_dir/wineserver" -p </dev/null >/dev/null 2>&1 &
 trap '"$wine_dir/wineserver" -k >/dev/null 2>&1 || true' EXIT
 "$wine_dir/wine64" wineboot </dev/null >/dev/null 2>&1
