@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
 
 // The address library of this process, whose executable stands for the game: the fake game's
 // ids, in a working directory of its own. The plugin loads it once per process, so every test
@@ -18,13 +17,8 @@ inline const std::filesystem::path& use_fake_game_library()
         const auto folder = fs::temp_directory_path() /
                             (L"corbelwick-plugin-" + std::to_wstring(GetCurrentProcessId()));
         const auto path = folder / L"Data" / L"SFSE" / L"Plugins" / L"versionlib-1-10-32-0-1.bin";
-        fs::create_directories(path.parent_path());
         const auto base = reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
-        const auto bytes = REL::database::encode_file({1, 10, 32, 0}, 8, "",
-                                                      fake_game::address_library_entries(base));
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        fake_game::write_address_library(path, fake_game::address_library_entries(base));
         fs::current_path(folder);
         return path;
     }();

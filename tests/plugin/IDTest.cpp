@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <fstream>
+
 namespace
 {
 TEST(ID, TheAddressLibraryIsLoadedOnceThenEveryResolutionUsesTheTable)

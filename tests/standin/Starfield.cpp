@@ -41,7 +41,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -432,17 +431,12 @@ void set_up_game(const Options& options)
             entries.push_back({id, 0x1000 + id * 8 + id / 1000 * 0x10000});
         }
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& left, const auto& right) { return left.id < right.id; });
+    REL::database::sort_entries(entries);
 
     const bool steam = GetModuleHandleW(L"steam_api64") != nullptr;
     const fs::path file = fs::path(L"Data") / L"SFSE" / L"Plugins" /
                           (steam ? L"versionlib-1-10-32-0.bin" : L"versionlib-1-10-32-0-1.bin");
-    const auto bytes = REL::database::encode_file({1, 10, 32, 0}, 8, "Starfield stand-in", entries);
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    fake_game::write_address_library(file, entries);
     report(fmt::format("wrote the address library {} with {} entries", utf8(file.wstring()),
                        entries.size()));
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <list>
 #include <map>
 
@@ -187,5 +188,15 @@ std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_
         {game::id::INISettingCollection, offset(&ini_settings_pointer)},
         {game::id::INIPrefSettingCollection, offset(&ini_pref_settings_pointer)},
     };
+}
+
+void write_address_library(const std::filesystem::path& file,
+                           std::span<const REL::database::entry_t> entries)
+{
+    const auto bytes = REL::database::encode_file({1, 10, 32, 0}, 8, "fake game", entries);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 } // namespace fake_game

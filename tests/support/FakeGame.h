@@ -4,6 +4,8 @@
 #include "game/Settings.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,4 +47,8 @@ std::uint64_t getter_address();
 // `getter_outside_range` the getter's id points just past twice the image base.
 std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_base,
                                                             bool getter_outside_range = false);
+// Writes an address library for the game's version, 1.10.32.0, with pointer size 8, creating the
+// folders of its path.
+void write_address_library(const std::filesystem::path& file,
+                           std::span<const REL::database::entry_t> entries);
 } // namespace fake_game
