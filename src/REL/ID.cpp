@@ -213,19 +213,18 @@ bool IDDatabase::load_file(std::wstring_view path, const Version& version)
         }
         const std::uint64_t size = std::uint64_t{header.address_count} * sizeof(entry_t);
 
-        // Another module published the table already: use it as it is.
-        if (mapping_.open(*name, size))
-        {
-            table_ = {static_cast<entry_t*>(mapping_.data()), header.address_count};
-            return true;
-        }
-        if (!mapping_.create(*name, size))
+        // A table another module published is used as it is; otherwise this one publishes it.
+        const bool published = mapping_.open(*name, size);
+        if (!published && !mapping_.create(*name, size))
         {
             report_and_fail("failed to create shared mapping");
         }
         table_ = {static_cast<entry_t*>(mapping_.data()), header.address_count};
-        unpack_file(in, header, path);
-        database::sort_entries(table_);
+        if (!published)
+        {
+            unpack_file(in, header, path);
+            database::sort_entries(table_);
+        }
         return true;
     }
     catch (const std::system_error&)
