@@ -2,23 +2,25 @@
 
 #include "REL/Version.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <ios>
 #include <span>
 #include <string_view>
 #include <vector>
 
 // The address-library file: a header, then packed (id, offset) entries, each delta-coded against
-// the entry before it. Windows-free, so the plugin, the versionlib tool, the fuzzer and the
-// benchmark share one decoder.
+// the entry before it. Windows-free and free of exceptions, so the plugin, the versionlib tool,
+// the fuzzer and the benchmark share one decoder and read one result.
 namespace REL::database
 {
 // The only file format this layer reads; also the first number of the shared mapping's name.
 inline constexpr std::uint32_t kFormat = 2;
+
+// The header's fixed start: format, four version parts and the name length.
+inline constexpr std::size_t kHeaderStartSize = 24;
+// An entry's most bytes: a type byte and two 64-bit payloads.
+inline constexpr std::size_t kLongestEntry = 17;
 
 // One table entry: an object's offset from the game image base. This is also the layout of the
 // shared mapping that other modules read.
@@ -33,78 +35,71 @@ static_assert(sizeof(entry_t) == 16);
 
 static_assert(std::endian::native == std::endian::little, "the file is little-endian");
 
-// A bounds-checked cursor over a file's bytes. Reading past the end throws
-// std::ios_base::failure, as the stream it stands in for would.
-class byte_reader
-{
-  public:
-    explicit byte_reader(std::span<const std::byte> bytes) : bytes_(bytes) {}
-
-    template <class T>
-    T read()
-    {
-        T value;
-        std::memcpy(&value, take(sizeof value), sizeof value);
-        return value;
-    }
-
-    // Copies the next bytes into `out`, and skips `count` bytes in all.
-    void read_into(std::span<std::byte> out, std::size_t count)
-    {
-        const auto* bytes = take(count);
-        std::memcpy(out.data(), bytes, std::min(out.size(), count));
-    }
-
-    // The bytes not read yet, for decoding many at once; skip() then consumes those used.
-    std::span<const std::byte> unread() const { return bytes_.subspan(position_); }
-    void skip(std::size_t count) { take(count); }
-
-    std::size_t position() const { return position_; }
-    std::size_t remaining() const { return bytes_.size() - position_; }
-
-  private:
-    const std::byte* take(std::size_t count)
-    {
-        if (count > remaining())
-        {
-            position_ = bytes_.size();
-            throw std::ios_base::failure("unexpected end of file");
-        }
-        const auto* at = bytes_.data() + position_;
-        position_ += count;
-        return at;
-    }
-
-    std::span<const std::byte> bytes_;
-    std::size_t position_ = 0;
-};
-
 struct header_t
 {
     std::uint32_t format = 0;
     char name[20]{}; // at most 19 bytes of the file's name and a terminating zero
     Version version;
+    std::uint32_t name_length = 0; // the name's length in the file
     std::uint32_t pointer_size = 0;
     std::uint32_t address_count = 0;
 
-    // Reads the header's fields; stops right after the format when it is not kFormat. Each
-    // version part keeps its low 16 bits.
-    void read(byte_reader& in);
+    // The header's size in the file.
+    std::uint64_t size() const { return std::uint64_t{kHeaderStartSize} + name_length + 8; }
 };
 
-enum class unpack_result
+enum class read_status : std::uint8_t
 {
     ok,
-    unhandled_type,    // an identifier code above 7
-    zero_pointer_size, // a scaled offset in a file whose pointer size is 0
+    ends_early,         // the file ends inside `read_result::field`
+    unsupported_format, // the format is not kFormat; nothing after it is read
+    unhandled_type,     // an entry's identifier code is above 7
+    zero_pointer_size,  // an entry scales its offset by a pointer size of 0
 };
 
-// Decodes `table.size()` packed entries into `table`, in file order.
-unpack_result unpack_entries(byte_reader& in, const header_t& header, std::span<entry_t> table);
+// The fields of the file, in their order.
+enum class file_field : std::uint8_t
+{
+    format,
+    version,
+    name_length,
+    name,
+    pointer_size,
+    address_count,
+    entry_type, // an entry's type byte
+    entry_id,   // its identifier payload
+    entry_offset,
+};
 
-// Sorts the table by id, unsigned; a table already in id order, as files normally are, is left
-// as it is.
+// What a read of the header or of the entries came to.
+struct read_result
+{
+    read_status status = read_status::ok;
+    // Where a read that failed stopped: the field that was refused or that the file ends inside.
+    file_field field = file_field::format;
+    std::size_t entries = 0; // entries decoded in full, all stored
+    // Bytes from the start of the read: on success all that were read; on failure where the
+    // header field, or the entry, that failed begins.
+    std::size_t position = 0;
+    bool in_order = true; // the decoded ids rise strictly: sorted, and no id twice
+
+    bool ok() const { return status == read_status::ok; }
+};
+
+// Reads the header at the start of `file`, keeping each version part's low 16 bits. Stops right
+// after the format when it is not kFormat.
+read_result read_header(std::span<const std::byte> file, header_t& header);
+
+// Decodes `table.size()` packed entries from `entries`, the bytes after the header, into `table`
+// in file order. Slots after the last entry decoded in full keep what they held.
+read_result unpack_entries(std::span<const std::byte> entries, const header_t& header,
+                           std::span<entry_t> table);
+
+// Sorts the table by id, unsigned.
 void sort_entries(std::span<entry_t> table);
+
+// The first of two entries with one id in a table sorted by id, or null when every id is unique.
+const entry_t* find_duplicate(std::span<const entry_t> table);
 
 // The first entry with `id` in a table sorted by id, or null when there is none.
 const entry_t* find_entry(std::span<const entry_t> table, std::uint64_t id);

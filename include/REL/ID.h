@@ -89,9 +89,6 @@ class IDDatabase
     std::wstring addresslib_filename();
 
   private:
-    bool unpack_file(database::byte_reader& in, const database::header_t& header,
-                     std::wstring_view path);
-
     database::shared_map_t mapping_;
     std::span<entry_t> table_;
     RuntimePlatform platform_ = RuntimePlatform::Undetected;

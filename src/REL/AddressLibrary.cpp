@@ -1,28 +1,100 @@
 #include "REL/AddressLibrary.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace REL::database
 {
-void header_t::read(byte_reader& in)
+namespace
 {
-    *this = {};
-    format = in.read<std::uint32_t>();
-    if (format != kFormat)
+// A cursor over a file's bytes that reads only what it was told is there.
+class byte_cursor
+{
+  public:
+    explicit byte_cursor(std::span<const std::byte> bytes) : bytes_(bytes) {}
+
+    bool has(std::size_t count) const { return count <= bytes_.size() - position_; }
+
+    template <class T>
+    T take()
     {
-        return;
+        T value;
+        std::memcpy(&value, bytes_.data() + position_, sizeof value);
+        position_ += sizeof value;
+        return value;
+    }
+
+    std::uint64_t take(std::size_t size)
+    {
+        std::uint64_t value = 0;
+        std::memcpy(&value, bytes_.data() + position_, size);
+        position_ += size;
+        return value;
+    }
+
+    const std::byte* here() const { return bytes_.data() + position_; }
+    void skip(std::size_t count) { position_ += count; }
+    std::size_t position() const { return position_; }
+
+  private:
+    std::span<const std::byte> bytes_;
+    std::size_t position_ = 0;
+};
+
+read_result stopped(read_status status, file_field field, std::size_t position)
+{
+    return {.status = status, .field = field, .position = position};
+}
+} // namespace
+
+read_result read_header(std::span<const std::byte> file, header_t& header)
+{
+    header = {};
+    byte_cursor in(file);
+    if (!in.has(4))
+    {
+        return stopped(read_status::ends_early, file_field::format, 0);
+    }
+    header.format = in.take<std::uint32_t>();
+    if (header.format != kFormat)
+    {
+        return stopped(read_status::unsupported_format, file_field::format, 0);
+    }
+    if (!in.has(16))
+    {
+        return stopped(read_status::ends_early, file_field::version, in.position());
     }
     std::uint32_t parts[4];
     for (auto& part : parts)
     {
-        part = in.read<std::uint32_t>();
+        part = in.take<std::uint32_t>();
     }
-    version = Version(static_cast<std::uint16_t>(parts[0]), static_cast<std::uint16_t>(parts[1]),
-                      static_cast<std::uint16_t>(parts[2]), static_cast<std::uint16_t>(parts[3]));
-    const auto name_length = in.read<std::uint32_t>();
-    in.read_into(std::as_writable_bytes(std::span(name, sizeof name - 1)), name_length);
-    pointer_size = in.read<std::uint32_t>();
-    address_count = in.read<std::uint32_t>();
+    header.version =
+        Version(static_cast<std::uint16_t>(parts[0]), static_cast<std::uint16_t>(parts[1]),
+                static_cast<std::uint16_t>(parts[2]), static_cast<std::uint16_t>(parts[3]));
+    if (!in.has(4))
+    {
+        return stopped(read_status::ends_early, file_field::name_length, in.position());
+    }
+    header.name_length = in.take<std::uint32_t>();
+    if (!in.has(header.name_length))
+    {
+        return stopped(read_status::ends_early, file_field::name, in.position());
+    }
+    std::memcpy(header.name, in.here(),
+                std::min<std::size_t>(header.name_length, sizeof header.name - 1));
+    in.skip(header.name_length);
+    if (!in.has(4))
+    {
+        return stopped(read_status::ends_early, file_field::pointer_size, in.position());
+    }
+    header.pointer_size = in.take<std::uint32_t>();
+    if (!in.has(4))
+    {
+        return stopped(read_status::ends_early, file_field::address_count, in.position());
+    }
+    header.address_count = in.take<std::uint32_t>();
+    return {.position = in.position()};
 }
 
 namespace
@@ -42,26 +114,23 @@ enum code : std::uint8_t
 
 constexpr std::uint8_t kScaled = 0x80;
 
-std::uint64_t decode(byte_reader& in, unsigned code, std::uint64_t previous)
+// Payload bytes of each code.
+constexpr std::size_t kPayloadSize[8] = {8, 0, 1, 1, 2, 2, 2, 4};
+
+std::uint64_t decode(unsigned code, std::uint64_t previous, std::uint64_t payload)
 {
     switch (code)
     {
-    case absolute64:
-        return in.read<std::uint64_t>();
     case next:
         return previous + 1;
     case plus8:
-        return previous + in.read<std::uint8_t>();
-    case minus8:
-        return previous - in.read<std::uint8_t>();
     case plus16:
-        return previous + in.read<std::uint16_t>();
+        return previous + payload;
+    case minus8:
     case minus16:
-        return previous - in.read<std::uint16_t>();
-    case absolute16:
-        return in.read<std::uint16_t>();
-    default:
-        return in.read<std::uint32_t>();
+        return previous - payload;
+    default: // absolute64, absolute16, absolute32
+        return payload;
     }
 }
 
@@ -121,6 +190,8 @@ struct cursor
     std::uint64_t id = 0;
     std::uint64_t offset = 0;
     entry_t* slot;
+    std::size_t consumed = 0;
+    bool out_of_order = false;
 };
 
 // Decodes the bulk of a file whose pointer size is a power of two, as real files' is, leaving the
@@ -128,30 +199,32 @@ struct cursor
 // do, modulo 2^64, so a run of usual entries is a run of consecutive pointers, written without a
 // look at each type byte; the entry after a run decodes from kRules. The two kinds of entry
 // alternate unpredictably, and a branch per entry or a switch per code would be mispredicted
-// often. Stops before any load could pass the end of the file.
-unpack_result unpack_bulk(byte_reader& in, unsigned shift, cursor& state, entry_t* const end)
+// often. Stops before any load could pass the end of the file, and before an entry whose
+// identifier code it cannot decode, which the loop then refuses.
+void unpack_bulk(std::span<const std::byte> bytes, unsigned shift, cursor& state,
+                 entry_t* const begin, entry_t* const end)
 {
     constexpr std::ptrdiff_t kScan = 16;
-    constexpr std::ptrdiff_t kLongestEntry = 17; // a type byte and two 64-bit payloads
-    const auto bytes = in.unread();
+    constexpr std::ptrdiff_t kLongest = kLongestEntry;
     const std::byte* at = bytes.data();
     const std::byte* const file_end = bytes.data() + bytes.size();
     const std::uint64_t pointer_size = std::uint64_t{1} << shift;
-    auto [id, offset, slot] = state;
-    auto result = unpack_result::ok;
-    while (slot != end && file_end - at >= kScan + kLongestEntry)
+    auto [id, offset, slot, consumed, out_of_order] = state;
+    while (slot != end && file_end - at >= kScan + kLongest)
     {
         std::size_t run = 0;
         for (;;)
         {
             const auto step = usual_run(at + run);
             run += step;
-            if (step < kScan || file_end - (at + run) < kScan + kLongestEntry)
+            if (step < kScan || file_end - (at + run) < kScan + kLongest)
             {
                 break;
             }
         }
         run = std::min(run, static_cast<std::size_t>(end - slot));
+        // The run's ids rise unless they wrap past 2^64.
+        out_of_order |= id > kAll - run;
         auto run_offset = offset >> shift << shift;
         for (std::size_t k = 0; k < run; ++k)
         {
@@ -167,74 +240,87 @@ unpack_result unpack_bulk(byte_reader& in, unsigned shift, cursor& state, entry_
             break;
         }
 
-        // At least kLongestEntry bytes are left: the scan read 16 bytes only where kScan +
-        // kLongestEntry remained, and took 15 at most from its last read when it stopped early.
+        // At least kLongest bytes are left: the scan read 16 bytes only where kScan + kLongest
+        // remained, and took 15 at most from its last read when it stopped early.
         const auto type = static_cast<unsigned>(*at);
         if ((type & 0x0F) > absolute32)
         {
-            at += 1;
-            result = unpack_result::unhandled_type;
             break;
         }
         const auto& id_rule = kRules[type & 0x0F];
         const auto& offset_rule = kRules[(type >> 4) & 7];
         const unsigned scale = (type >> 7) * shift;
+        const auto previous_id = id;
         id = apply(id_rule, id, load64(at + 1));
+        out_of_order |= (id <= previous_id) & (slot != begin);
         offset = apply(offset_rule, offset >> scale, load64(at + 1 + id_rule.size)) << scale;
         *slot++ = {id, offset};
         at += 1 + id_rule.size + offset_rule.size;
     }
-    in.skip(static_cast<std::size_t>(at - bytes.data()));
-    state = {id, offset, slot};
-    return result;
+    state = {id, offset, slot, static_cast<std::size_t>(at - bytes.data()), out_of_order};
 }
 } // namespace
 
-unpack_result unpack_entries(byte_reader& in, const header_t& header, std::span<entry_t> table)
+read_result unpack_entries(std::span<const std::byte> entries, const header_t& header,
+                           std::span<entry_t> table)
 {
     const std::uint64_t pointer_size = header.pointer_size;
+    entry_t* const begin = table.data();
     entry_t* const end = table.data() + table.size();
-    cursor state{0, 0, table.data()};
+    cursor state{0, 0, begin};
     if (std::has_single_bit(pointer_size))
     {
-        const auto result =
-            unpack_bulk(in, static_cast<unsigned>(std::countr_zero(pointer_size)), state, end);
-        if (result != unpack_result::ok)
-        {
-            return result;
-        }
+        unpack_bulk(entries, static_cast<unsigned>(std::countr_zero(pointer_size)), state, begin,
+                    end);
     }
 
-    // Entry by entry and field by field: any pointer size, and the end of the file, where a
-    // short file fails as a stream would.
-    auto [id, offset, slot] = state;
+    // Entry by entry and field by field: any pointer size, the end of the file and the entries
+    // that are refused.
+    byte_cursor in(entries);
+    in.skip(state.consumed);
+    auto [id, offset, slot, consumed, out_of_order] = state;
+    const auto result = [&](read_status status, file_field field, std::size_t position)
+    {
+        return read_result{status, field, static_cast<std::size_t>(slot - begin), position,
+                           !out_of_order};
+    };
     for (; slot != end; ++slot)
     {
-        const auto type = in.read<std::uint8_t>();
+        const auto start = in.position();
+        if (!in.has(1))
+        {
+            return result(read_status::ends_early, file_field::entry_type, start);
+        }
+        const auto type = in.take<std::uint8_t>();
         const unsigned id_code = type & 0x0F;
         if (id_code > absolute32)
         {
-            return unpack_result::unhandled_type;
+            return result(read_status::unhandled_type, file_field::entry_type, start);
         }
-        id = decode(in, id_code, id);
+        if (!in.has(kPayloadSize[id_code]))
+        {
+            return result(read_status::ends_early, file_field::entry_id, start);
+        }
+        const auto previous_id = id;
+        id = decode(id_code, id, in.take(kPayloadSize[id_code]));
 
         const bool scaled = (type & kScaled) != 0;
-        if (scaled)
+        if (scaled && pointer_size == 0)
         {
-            if (pointer_size == 0)
-            {
-                return unpack_result::zero_pointer_size;
-            }
-            offset /= pointer_size;
+            return result(read_status::zero_pointer_size, file_field::entry_offset, start);
         }
-        offset = decode(in, (type >> 4) & 7, offset);
-        if (scaled)
+        const unsigned offset_code = (type >> 4) & 7;
+        if (!in.has(kPayloadSize[offset_code]))
         {
-            offset *= pointer_size;
+            return result(read_status::ends_early, file_field::entry_offset, start);
         }
+        const auto payload = in.take(kPayloadSize[offset_code]);
+        offset = scaled ? decode(offset_code, offset / pointer_size, payload) * pointer_size
+                        : decode(offset_code, offset, payload);
+        out_of_order |= id <= previous_id && slot != begin;
         *slot = {id, offset};
     }
-    return unpack_result::ok;
+    return result(read_status::ok, file_field::format, in.position());
 }
 
 namespace
@@ -247,10 +333,15 @@ bool id_less(const entry_t& left, const entry_t& right)
 
 void sort_entries(std::span<entry_t> table)
 {
-    if (!std::is_sorted(table.begin(), table.end(), id_less))
-    {
-        std::sort(table.begin(), table.end(), id_less);
-    }
+    std::sort(table.begin(), table.end(), id_less);
+}
+
+const entry_t* find_duplicate(std::span<const entry_t> table)
+{
+    const auto found = std::adjacent_find(table.begin(), table.end(),
+                                          [](const entry_t& left, const entry_t& right)
+                                          { return left.id == right.id; });
+    return found != table.end() ? &*found : nullptr;
 }
 
 const entry_t* find_entry(std::span<const entry_t> table, std::uint64_t id)

@@ -191,13 +191,20 @@ bool IDDatabase::load_file(std::wstring_view path, const Version& version)
         database::istream_t stream(std::filesystem::path(path),
                                    std::ios_base::in | std::ios_base::binary);
         const auto file = stream.read_all();
-        database::byte_reader in(file);
+        const auto cannot_load = []
+        {
+            throw std::ios_base::failure("the file ends early");
+        };
 
         database::header_t header;
-        header.read(in);
-        if (header.format != database::kFormat)
+        const auto read = database::read_header(file, header);
+        if (read.status == database::read_status::unsupported_format)
         {
             report_and_fail(fmt::format(kUnsupportedFormat, header.format, database::kFormat));
+        }
+        if (!read.ok())
+        {
+            cannot_load();
         }
         if (header.version != version)
         {
@@ -222,8 +229,23 @@ bool IDDatabase::load_file(std::wstring_view path, const Version& version)
         table_ = {static_cast<entry_t*>(mapping_.data()), header.address_count};
         if (!published)
         {
-            unpack_file(in, header, path);
-            database::sort_entries(table_);
+            const auto decoded =
+                database::unpack_entries(std::span(file).subspan(read.position), header, table_);
+            switch (decoded.status)
+            {
+            case database::read_status::ok:
+                break;
+            case database::read_status::unhandled_type:
+                report_and_fail("unhandled type");
+            case database::read_status::zero_pointer_size:
+                report_and_fail(fmt::format(kZeroPointerSize, utf8_path(path)));
+            default:
+                cannot_load();
+            }
+            if (!decoded.in_order)
+            {
+                database::sort_entries(table_);
+            }
         }
         return true;
     }
@@ -232,21 +254,6 @@ bool IDDatabase::load_file(std::wstring_view path, const Version& version)
         const auto platform = platform_text(platform_);
         report_and_fail(fmt::format(kCannotLoad, utf8_path(path), version.text("."), platform));
     }
-}
-
-bool IDDatabase::unpack_file(database::byte_reader& in, const database::header_t& header,
-                             std::wstring_view path)
-{
-    switch (database::unpack_entries(in, header, table_))
-    {
-    case database::unpack_result::ok:
-        return true;
-    case database::unpack_result::unhandled_type:
-        report_and_fail("unhandled type");
-    case database::unpack_result::zero_pointer_size:
-        report_and_fail(fmt::format(kZeroPointerSize, utf8_path(path)));
-    }
-    return false;
 }
 
 std::uint64_t IDDatabase::id2offset(std::uint64_t id) const

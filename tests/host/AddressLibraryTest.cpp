@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 
 // The address library as the plugin finds, checks, maps and reads it, run in the stand-in through

@@ -61,24 +61,29 @@ const std::vector<std::byte> kWorkedExample =
 struct Decoded
 {
     header_t header;
-    unpack_result result;
+    read_result header_result;
+    read_status result = read_status::ends_early;
     std::vector<entry_t> table;
 };
 
 Decoded decode(const std::vector<std::byte>& data)
 {
-    byte_reader in(data);
     Decoded decoded;
-    decoded.header.read(in);
-    decoded.table.resize(decoded.header.address_count);
-    decoded.result = unpack_entries(in, decoded.header, decoded.table);
+    decoded.header_result = read_header(data, decoded.header);
+    if (decoded.header_result.ok())
+    {
+        decoded.table.resize(decoded.header.address_count);
+        decoded.result = unpack_entries(std::span(data).subspan(decoded.header_result.position),
+                                        decoded.header, decoded.table)
+                             .status;
+    }
     return decoded;
 }
 
 TEST(AddressLibrary, DecodesTheWorkedExampleIntoASortedTable)
 {
     auto decoded = decode(file(kWorkedExample, 4));
-    ASSERT_EQ(decoded.result, unpack_result::ok);
+    ASSERT_EQ(decoded.result, read_status::ok);
     EXPECT_EQ(decoded.header.format, kFormat);
     EXPECT_EQ(decoded.header.version, REL::Version(1, 10, 32, 0));
     EXPECT_STREQ(decoded.header.name, "lib");
@@ -116,7 +121,7 @@ TEST(AddressLibrary, EveryCodeDecodesAgainstThePreviousValue)
         auto entries = start;
         entries.insert(entries.end(), entry.begin(), entry.end());
         const auto decoded = decode(file(entries, 2));
-        ASSERT_EQ(decoded.result, unpack_result::ok);
+        ASSERT_EQ(decoded.result, read_status::ok);
         EXPECT_EQ(decoded.table[1], expected) << "type byte " << int(entry[0]);
     }
 }
@@ -125,7 +130,7 @@ TEST(AddressLibrary, ScaledOffsetsDivideThePreviousOffsetAndMultiplyTheResult)
 {
     // Offset 4100 is not a multiple of 8: 4100 / 8 = 512, + 1, * 8 = 4104.
     const auto decoded = decode(file(bytes({0x76, 0, 0, 0x04, 0x10, 0, 0, 0x91, 0x91}), 3));
-    ASSERT_EQ(decoded.result, unpack_result::ok);
+    ASSERT_EQ(decoded.result, read_status::ok);
     EXPECT_EQ(decoded.table, (std::vector<entry_t>{{0, 4100}, {1, 4104}, {2, 4112}}));
 }
 
@@ -134,12 +139,12 @@ TEST(AddressLibrary, RefusesIdentifierCodesAbove7AndScalingByZero)
     for (const unsigned type : {0x08u, 0x1Fu, 0x8Cu})
     {
         EXPECT_EQ(decode(file(bytes({0x11, type, 0, 0, 0, 0, 0, 0, 0, 0}), 2)).result,
-                  unpack_result::unhandled_type)
+                  read_status::unhandled_type)
             << type;
     }
-    EXPECT_EQ(decode(file(bytes({0x11, 0x91}), 2, 0)).result, unpack_result::zero_pointer_size);
+    EXPECT_EQ(decode(file(bytes({0x11, 0x91}), 2, 0)).result, read_status::zero_pointer_size);
     // Unscaled entries need no pointer size.
-    EXPECT_EQ(decode(file(bytes({0x11, 0x11}), 2, 0)).result, unpack_result::ok);
+    EXPECT_EQ(decode(file(bytes({0x11, 0x11}), 2, 0)).result, read_status::ok);
 }
 
 TEST(AddressLibrary, HeaderKeepsLowVersionBitsAndAtMost19NameBytes)
@@ -149,7 +154,7 @@ TEST(AddressLibrary, HeaderKeepsLowVersionBitsAndAtMost19NameBytes)
     EXPECT_EQ(decoded.header.version, REL::Version(1, 2, 3, 4));
     EXPECT_EQ(std::string(decoded.header.name), std::string(19, 'n'));
     // The whole name was skipped: the entry after it decodes.
-    ASSERT_EQ(decoded.result, unpack_result::ok);
+    ASSERT_EQ(decoded.result, read_status::ok);
     EXPECT_EQ(decoded.table, (std::vector<entry_t>{{1, 1}}));
 
     const auto binary = decode(file({}, 0, 8, std::string("\0\xFF\n", 3)));
@@ -162,25 +167,25 @@ TEST(AddressLibrary, AnotherFormatStopsTheHeaderRightAfterIt)
     {
         std::vector<std::byte> data;
         append_u32(data, format); // nothing follows
-        byte_reader in(data);
         header_t header;
-        header.read(in);
+        const auto result = read_header(data, header);
+        EXPECT_EQ(result.status, read_status::unsupported_format);
         EXPECT_EQ(header.format, format);
-        EXPECT_EQ(in.remaining(), 0u);
     }
 }
 
-TEST(AddressLibrary, AFileThatEndsEarlyFailsAsAStreamWould)
+TEST(AddressLibrary, AFileThatEndsEarlySaysWhere)
 {
     const auto whole = file(kWorkedExample, 4);
     for (const std::size_t length :
          {std::size_t{0}, std::size_t{3}, std::size_t{20}, std::size_t{34}, whole.size() - 1})
     {
         const std::vector<std::byte> cut(whole.begin(), whole.begin() + length);
-        EXPECT_THROW(decode(cut), std::ios_base::failure) << length;
+        const auto decoded = decode(cut);
+        EXPECT_TRUE(decoded.header_result.status == read_status::ends_early ||
+                    decoded.result == read_status::ends_early)
+            << length;
     }
-    // The stream error belongs to the system-error family the load handles.
-    EXPECT_THROW(decode({}), std::system_error);
 }
 
 TEST(AddressLibrary, FindEntryFindsExactIdsOnly)
@@ -212,7 +217,7 @@ TEST(AddressLibrary, EncodeWritesTheShortestFormsThatDecodeBack)
     };
     const auto encoded = encode_file(REL::Version(1, 2, 3, 4), 8, "lib", entries);
     const auto decoded = decode(encoded);
-    ASSERT_EQ(decoded.result, unpack_result::ok);
+    ASSERT_EQ(decoded.result, read_status::ok);
     EXPECT_EQ(decoded.header.version, REL::Version(1, 2, 3, 4));
     EXPECT_EQ(decoded.table, entries);
 

@@ -331,123 +331,28 @@ struct library
     std::vector<db::entry_t> entries; // sorted by id
 };
 
-// The header field a file of `bytes.size()` bytes ends inside.
-std::string_view truncated_header_field(std::span<const std::byte> bytes)
+std::string_view field_name(db::file_field field)
 {
-    if (bytes.size() < 4)
+    switch (field)
     {
+    case db::file_field::format:
         return "format";
-    }
-    if (bytes.size() < 20)
-    {
+    case db::file_field::version:
         return "game version";
-    }
-    if (bytes.size() < 24)
-    {
+    case db::file_field::name_length:
         return "name length";
-    }
-    std::uint32_t name_length;
-    std::memcpy(&name_length, bytes.data() + 20, sizeof name_length);
-    const auto after_name_length = bytes.size() - 24;
-    if (after_name_length < name_length)
-    {
+    case db::file_field::name:
         return "name";
+    case db::file_field::pointer_size:
+        return "pointer size";
+    case db::file_field::address_count:
+        return "address count";
+    case db::file_field::entry_type:
+    case db::file_field::entry_id:
+    case db::file_field::entry_offset:
+        break;
     }
-    return after_name_length - name_length < 4 ? "pointer size" : "address count";
-}
-
-enum class decode_outcome
-{
-    ok,
-    truncated,
-    unhandled_type,
-    zero_pointer_size,
-};
-
-decode_outcome decode_prefix(std::span<const std::byte> entry_bytes, const db::header_t& header,
-                             std::span<db::entry_t> table, std::size_t* consumed = nullptr)
-{
-    db::byte_reader in(entry_bytes);
-    // No default: a result added to unpack_entries must get a message here too (-Wswitch).
-    auto outcome = decode_outcome::truncated;
-    try
-    {
-        switch (db::unpack_entries(in, header, table))
-        {
-        case db::unpack_result::ok:
-            outcome = decode_outcome::ok;
-            break;
-        case db::unpack_result::unhandled_type:
-            outcome = decode_outcome::unhandled_type;
-            break;
-        case db::unpack_result::zero_pointer_size:
-            outcome = decode_outcome::zero_pointer_size;
-            break;
-        }
-    }
-    catch (const std::ios_base::failure&)
-    {
-        outcome = decode_outcome::truncated;
-    }
-    if (consumed)
-    {
-        *consumed = in.position();
-    }
-    return outcome;
-}
-
-// The one line that says where and why the entries after the header, at `start`, do not decode
-// into `table`. unpack_entries does not say which entry failed, so this looks for the longest
-// run of entries that decodes; it runs only on a bad file, and each try is one pass.
-[[noreturn]] void fail_entries(std::string_view path, std::span<const std::byte> bytes,
-                               std::size_t start, const db::header_t& header,
-                               std::span<db::entry_t> table)
-{
-    const auto entry_bytes = bytes.subspan(start);
-    const auto decodes = [&](std::size_t count)
-    {
-        return decode_prefix(entry_bytes, header, table.first(count)) == decode_outcome::ok;
-    };
-    std::size_t good = 0;               // a run known to decode
-    std::size_t bad = table.size() + 1; // a run known not to, or past the table
-    if (decodes(table.size()))
-    {
-        good = table.size();
-    }
-    else
-    {
-        bad = table.size();
-    }
-    while (bad - good > 1)
-    {
-        const auto middle = good + (bad - good) / 2;
-        (decodes(middle) ? good : bad) = middle;
-    }
-
-    std::size_t consumed = 0;
-    decode_prefix(entry_bytes, header, table.first(good), &consumed);
-    const auto at = start + consumed;
-    const auto number = good + 1;
-    const auto count = header.address_count;
-    const auto where = printable(path);
-    if (at == bytes.size())
-    {
-        fail("{}: byte {}: file ends before entry {} of {}", where, at, number, count);
-    }
-    // Bytes remain, so the failing entry still has a slot: the table holds one per byte left.
-    const auto type = std::to_integer<unsigned>(bytes[at]);
-    switch (decode_prefix(entry_bytes, header, table.first(number)))
-    {
-    case decode_outcome::unhandled_type:
-        fail("{}: byte {}: entry {} of {} has unhandled type 0x{:02x} (identifier code {})", where,
-             at, number, count, type, type & 0x0F);
-    case decode_outcome::zero_pointer_size:
-        fail("{}: byte {}: entry {} of {} has a scaled offset (type 0x{:02x}) but the pointer "
-             "size is 0",
-             where, at, number, count, type);
-    default:
-        fail("{}: byte {}: file ends inside entry {} of {}", where, bytes.size(), number, count);
-    }
+    return "entry";
 }
 
 // The file at `path`, decoded and sorted. A format other than kFormat is an error unless
@@ -455,38 +360,64 @@ decode_outcome decode_prefix(std::span<const std::byte> entry_bytes, const db::h
 library read_library(std::string_view path, bool any_format)
 {
     const auto bytes = read_file(path);
+    const auto where = printable(path);
     library lib;
-    db::byte_reader in(bytes);
-    try
+    const auto header = db::read_header(bytes, lib.header);
+    switch (header.status)
     {
-        lib.header.read(in);
-    }
-    catch (const std::ios_base::failure&)
-    {
-        fail("{}: byte {}: file ends inside the header ({})", printable(path), bytes.size(),
-             truncated_header_field(bytes));
-    }
-    if (lib.header.format != db::kFormat)
-    {
+    case db::read_status::ok:
+        break;
+    case db::read_status::unsupported_format:
         if (any_format)
         {
             return lib;
         }
-        fail("{}: byte 0: format {} is not supported; only format {} is", printable(path),
-             lib.header.format, db::kFormat);
+        fail("{}: byte 0: format {} is not supported; only format {} is", where, lib.header.format,
+             db::kFormat);
+    default:
+        fail("{}: byte {}: file ends inside the header ({})", where, bytes.size(),
+             field_name(header.field));
     }
 
-    // Each entry takes at least one byte, so a count beyond the bytes left cannot be met; the
-    // table never needs more slots than that, whatever the header claims.
-    const auto start = in.position();
-    lib.entries.resize(std::min<std::size_t>(lib.header.address_count, in.remaining()));
-    if (lib.entries.size() != lib.header.address_count ||
-        decode_prefix(std::span(bytes).subspan(start), lib.header, lib.entries) !=
-            decode_outcome::ok)
+    // Each entry takes at least one byte, so the table never needs more slots than there are
+    // bytes left, whatever the header claims.
+    const auto entry_bytes = std::span(bytes).subspan(header.position);
+    lib.entries.resize(std::min<std::size_t>(lib.header.address_count, entry_bytes.size()));
+    const auto decoded = db::unpack_entries(entry_bytes, lib.header, lib.entries);
+    const auto at = header.position + decoded.position;
+    const auto number = decoded.entries + 1;
+    const auto count = lib.header.address_count;
+    if (decoded.ok() && lib.entries.size() < count)
     {
-        fail_entries(path, bytes, start, lib.header, lib.entries);
+        fail("{}: byte {}: file ends before entry {} of {}", where, at, number, count);
     }
-    db::sort_entries(lib.entries);
+    switch (decoded.status)
+    {
+    case db::read_status::ok:
+        break;
+    case db::read_status::ends_early:
+        if (decoded.field == db::file_field::entry_type)
+        {
+            fail("{}: byte {}: file ends before entry {} of {}", where, at, number, count);
+        }
+        fail("{}: byte {}: file ends inside entry {} of {}", where, bytes.size(), number, count);
+    case db::read_status::unhandled_type:
+    {
+        const auto type = std::to_integer<unsigned>(bytes[at]);
+        fail("{}: byte {}: entry {} of {} has unhandled type 0x{:02x} (identifier code {})", where,
+             at, number, count, type, type & 0x0F);
+    }
+    case db::read_status::zero_pointer_size:
+        fail("{}: byte {}: entry {} of {} has a scaled offset (type 0x{:02x}) but the pointer "
+             "size is 0",
+             where, at, number, count, std::to_integer<unsigned>(bytes[at]));
+    case db::read_status::unsupported_format:
+        fail("{}: internal error: entries of an unsupported format", where);
+    }
+    if (!decoded.in_order)
+    {
+        db::sort_entries(lib.entries);
+    }
     return lib;
 }
 
