@@ -1,9 +1,11 @@
 #pragma once
 
 #include "REL/AddressLibrary.h"
+#include "REL/SharedMapping.h"
 #include "REL/Version.h"
 #include "util/Fatal.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +25,8 @@ enum class RuntimePlatform : std::int32_t
 
 namespace database
 {
-// The address-library file, opened for reading beside other readers and writers. A short read
-// or the end of the file raises the stream's failure exception.
+// The address-library file, opened for reading beside other readers and writers. A read error
+// raises the stream's failure exception.
 class istream_t
 {
   public:
@@ -35,36 +37,16 @@ class istream_t
         {
             report_and_fail("failed to open address library file");
         }
-        stream_.exceptions(std::ios_base::badbit | std::ios_base::failbit | std::ios_base::eofbit);
+        stream_.exceptions(std::ios_base::badbit);
     }
 
-    // The whole file, in one read.
-    std::vector<std::byte> read_all();
+    // The file's size in bytes.
+    std::uint64_t size();
+    // Appends the next `count` bytes to `bytes`, fewer where the file ends.
+    void read(std::vector<std::byte>& bytes, std::uint64_t count);
 
   private:
     std::ifstream stream_;
-};
-
-// A named mapping of the system paging file and its one view, released by the destructor.
-class shared_map_t
-{
-  public:
-    shared_map_t() = default;
-    shared_map_t(const shared_map_t&) = delete;
-    shared_map_t& operator=(const shared_map_t&) = delete;
-    ~shared_map_t() { close(); }
-
-    void close();
-    // Maps an existing mapping of that name; false when there is none or it cannot be mapped.
-    bool open(const std::wstring& name, std::uint64_t size);
-    // Maps the existing mapping of that name, or a new one of `size` bytes.
-    bool create(const std::wstring& name, std::uint64_t size);
-
-    void* data() const { return view_; }
-
-  private:
-    void* handle_ = nullptr;
-    void* view_ = nullptr;
 };
 } // namespace database
 
@@ -80,15 +62,27 @@ class IDDatabase
     // The offset of `id` from the game image base; ends the process when the table lacks it.
     std::uint64_t id2offset(std::uint64_t id) const;
 
-    // Finds, checks and maps the address library of the running game.
+    // Finds, checks and maps the address library of the running game; every failure ends the
+    // process.
     void load();
-    bool load_file(std::wstring_view path, const Version& version);
+    void load_file(std::wstring_view path, const Version& version);
 
-    // <working directory>\Data\SFSE\Plugins\versionlib-<version>[-1].bin, which must exist;
-    // detects the platform on the way.
-    std::wstring addresslib_filename();
+    struct library_file
+    {
+        std::wstring path;
+        RuntimePlatform platform;
+    };
+    // <working directory>\Data\SFSE\Plugins\versionlib-<version>[-1].bin, which must exist, and
+    // the platform that chose the name.
+    static library_file addresslib_filename();
 
   private:
+    // Ends the process: the file was found but cannot be read in full.
+    [[noreturn]] void report_cannot_load(std::wstring_view path, const Version& version) const;
+    // Decodes the file's entries, checks them and publishes them in a new mapping.
+    void publish(database::istream_t& stream, const database::header_t& header,
+                 std::uint64_t entries_left, const std::wstring& name, std::wstring_view path);
+
     database::shared_map_t mapping_;
     std::span<entry_t> table_;
     RuntimePlatform platform_ = RuntimePlatform::Undetected;

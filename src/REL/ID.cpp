@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -15,62 +17,24 @@ namespace REL
 {
 namespace database
 {
-std::vector<std::byte> istream_t::read_all()
+std::uint64_t istream_t::size()
 {
+    const auto at = stream_.tellg();
     stream_.seekg(0, std::ios_base::end);
-    const auto size = static_cast<std::size_t>(stream_.tellg());
-    stream_.seekg(0);
-    std::vector<std::byte> bytes(size);
-    stream_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    return bytes;
+    const auto size = static_cast<std::uint64_t>(stream_.tellg());
+    stream_.seekg(at);
+    return size;
 }
 
-void shared_map_t::close()
+void istream_t::read(std::vector<std::byte>& bytes, std::uint64_t count)
 {
-    if (view_)
-    {
-        UnmapViewOfFile(view_);
-        view_ = nullptr;
-    }
-    if (handle_)
-    {
-        CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-}
-
-bool shared_map_t::open(const std::wstring& name, std::uint64_t size)
-{
-    close();
-    handle_ = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str());
-    if (handle_)
-    {
-        view_ = MapViewOfFile(handle_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size);
-    }
-    if (!view_)
-    {
-        close();
-        return false;
-    }
-    return true;
-}
-
-bool shared_map_t::create(const std::wstring& name, std::uint64_t size)
-{
-    close();
-    handle_ = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str());
-    if (!handle_)
-    {
-        handle_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                     static_cast<DWORD>(size >> 32), static_cast<DWORD>(size),
-                                     name.c_str());
-    }
-    if (!handle_)
-    {
-        return false;
-    }
-    view_ = MapViewOfFile(handle_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size);
-    return view_ != nullptr;
+    // No more room than the file has left, whatever a damaged header asks for.
+    count = std::min(count, size() - static_cast<std::uint64_t>(stream_.tellg()));
+    const auto at = bytes.size();
+    bytes.resize(at + static_cast<std::size_t>(count));
+    stream_.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(count));
+    bytes.resize(at + static_cast<std::size_t>(stream_.gcount()));
+    stream_.clear(stream_.rdstate() & std::ios_base::badbit);
 }
 } // namespace database
 
@@ -95,6 +59,11 @@ constexpr std::string_view kCannotLoad =
 
 constexpr std::string_view kZeroPointerSize =
     "The address library file {} scales its offsets by a pointer size of 0.";
+
+constexpr std::string_view kNoEntries = "The address library file {} holds no entries.";
+
+constexpr std::string_view kDuplicateId =
+    "The address library file {} has more than one entry for id {}.";
 
 constexpr std::string_view kMissingId =
     "Failed to find the id within the address library: {}\nCompiled IDDatabase version: {}\nThis "
@@ -146,26 +115,25 @@ IDDatabase& IDDatabase::get()
     return database;
 }
 
-std::wstring IDDatabase::addresslib_filename()
+IDDatabase::library_file IDDatabase::addresslib_filename()
 {
     constexpr std::string_view plugin_directory = "Data\\SFSE\\Plugins";
     auto file =
         fmt::format("{}\\versionlib-{}", plugin_directory, host_module().version().text("-"));
 
-    platform_ = RuntimePlatform::Undetected;
-    platform_ =
+    const auto platform =
         GetModuleHandleW(L"steam_api64") ? RuntimePlatform::Steam : RuntimePlatform::MicrosoftStore;
-    if (platform_ != RuntimePlatform::Steam)
+    if (platform != RuntimePlatform::Steam)
     {
-        file += fmt::format("-{}", static_cast<std::int32_t>(platform_));
+        file += fmt::format("-{}", static_cast<std::int32_t>(platform));
     }
     file += ".bin";
 
-    const auto path = (std::filesystem::current_path() / file).wstring();
+    auto path = (std::filesystem::current_path() / file).wstring();
     switch (const DWORD error = status_error(path))
     {
     case ERROR_SUCCESS:
-        return path;
+        return {std::move(path), platform};
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
@@ -180,35 +148,51 @@ std::wstring IDDatabase::addresslib_filename()
 void IDDatabase::load()
 {
     const auto version = host_module().version();
-    const auto path = addresslib_filename();
-    load_file(path, version);
+    auto file = addresslib_filename();
+    platform_ = file.platform;
+    load_file(file.path, version);
 }
 
-bool IDDatabase::load_file(std::wstring_view path, const Version& version)
+void IDDatabase::report_cannot_load(std::wstring_view path, const Version& version) const
+{
+    const auto platform = platform_text(platform_);
+    report_and_fail(fmt::format(kCannotLoad, utf8_path(path), version.text("."), platform));
+}
+
+void IDDatabase::load_file(std::wstring_view path, const Version& version)
 {
     try
     {
         database::istream_t stream(std::filesystem::path(path),
                                    std::ios_base::in | std::ios_base::binary);
-        const auto file = stream.read_all();
-        const auto cannot_load = []
-        {
-            throw std::ios_base::failure("the file ends early");
-        };
+        const auto file_size = stream.size();
 
+        // The header's fixed start, then the name and the counts it announces.
+        std::vector<std::byte> bytes;
+        stream.read(bytes, database::kHeaderStartSize);
         database::header_t header;
-        const auto read = database::read_header(file, header);
+        auto read = database::read_header(bytes, header);
+        if (read.status == database::read_status::ends_early &&
+            bytes.size() == database::kHeaderStartSize)
+        {
+            stream.read(bytes, header.size() - database::kHeaderStartSize);
+            read = database::read_header(bytes, header);
+        }
         if (read.status == database::read_status::unsupported_format)
         {
             report_and_fail(fmt::format(kUnsupportedFormat, header.format, database::kFormat));
         }
         if (!read.ok())
         {
-            cannot_load();
+            report_cannot_load(path, version);
         }
         if (header.version != version)
         {
             report_and_fail(fmt::format(kVersionMismatch, header.version.text(".")));
+        }
+        if (header.address_count == 0)
+        {
+            report_and_fail(fmt::format(kNoEntries, utf8_path(path)));
         }
 
         const auto name =
@@ -218,42 +202,64 @@ bool IDDatabase::load_file(std::wstring_view path, const Version& version)
         {
             report_and_fail("Failed to generate memory map name.");
         }
-        const std::uint64_t size = std::uint64_t{header.address_count} * sizeof(entry_t);
 
         // A table another module published is used as it is; otherwise this one publishes it.
-        const bool published = mapping_.open(*name, size);
-        if (!published && !mapping_.create(*name, size))
+        const database::publication_lock lock(*name);
+        if (!mapping_.open(*name, std::uint64_t{header.address_count} * sizeof(entry_t)))
         {
-            report_and_fail("failed to create shared mapping");
+            publish(stream, header, file_size - read.position, *name, path);
         }
         table_ = {static_cast<entry_t*>(mapping_.data()), header.address_count};
-        if (!published)
-        {
-            const auto decoded =
-                database::unpack_entries(std::span(file).subspan(read.position), header, table_);
-            switch (decoded.status)
-            {
-            case database::read_status::ok:
-                break;
-            case database::read_status::unhandled_type:
-                report_and_fail("unhandled type");
-            case database::read_status::zero_pointer_size:
-                report_and_fail(fmt::format(kZeroPointerSize, utf8_path(path)));
-            default:
-                cannot_load();
-            }
-            if (!decoded.in_order)
-            {
-                database::sort_entries(table_);
-            }
-        }
-        return true;
     }
     catch (const std::system_error&)
     {
-        const auto platform = platform_text(platform_);
-        report_and_fail(fmt::format(kCannotLoad, utf8_path(path), version.text("."), platform));
+        report_cannot_load(path, version);
     }
+}
+
+void IDDatabase::publish(database::istream_t& stream, const database::header_t& header,
+                         std::uint64_t entries_left, const std::wstring& name,
+                         std::wstring_view path)
+{
+    // Each entry takes a byte at least: a count beyond the bytes left is a file cut short.
+    const std::uint64_t count = header.address_count;
+    if (count > entries_left)
+    {
+        report_cannot_load(path, header.version); // the game's, as checked
+    }
+    std::vector<std::byte> bytes;
+    stream.read(bytes, std::min(entries_left, count * database::kLongestEntry));
+
+    // Decoded and checked here first, so that the mapping only ever holds a complete table.
+    std::vector<entry_t> table(count);
+    const auto decoded = database::unpack_entries(bytes, header, table);
+    switch (decoded.status)
+    {
+    case database::read_status::ok:
+        break;
+    case database::read_status::unhandled_type:
+        report_and_fail("unhandled type");
+    case database::read_status::zero_pointer_size:
+        report_and_fail(fmt::format(kZeroPointerSize, utf8_path(path)));
+    case database::read_status::ends_early:
+    case database::read_status::unsupported_format:
+        report_cannot_load(path, header.version); // the game's, as checked
+    }
+    if (!decoded.in_order)
+    {
+        database::sort_entries(table);
+        if (const auto* twice = database::find_duplicate(table))
+        {
+            report_and_fail(fmt::format(kDuplicateId, utf8_path(path), twice->id));
+        }
+    }
+
+    const auto size = count * sizeof(entry_t);
+    if (!mapping_.create(name, size))
+    {
+        report_and_fail("failed to create shared mapping");
+    }
+    std::memcpy(mapping_.data(), table.data(), size);
 }
 
 std::uint64_t IDDatabase::id2offset(std::uint64_t id) const

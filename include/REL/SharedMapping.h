@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace REL::database
+{
+// Owners of a Windows handle and of a mapped view, each released when its owner goes.
+struct handle_closer
+{
+    void operator()(void* handle) const;
+};
+struct view_unmapper
+{
+    void operator()(void* view) const;
+};
+using unique_handle = std::unique_ptr<void, handle_closer>;
+using unique_view = std::unique_ptr<void, view_unmapper>;
+
+// A named mapping of the system paging file, read and write, and its one view from offset 0.
+class shared_map_t
+{
+  public:
+    void close();
+    // Maps an existing mapping of that name; false, holding nothing, when there is none or it
+    // cannot be mapped at that size.
+    bool open(const std::wstring& name, std::uint64_t size);
+    // Maps the existing mapping of that name, or a new one of `size` bytes; false when neither
+    // can be had or mapped.
+    bool create(const std::wstring& name, std::uint64_t size);
+
+    void* data() const { return view_.get(); }
+
+  private:
+    unique_handle handle_;
+    unique_view view_;
+};
+
+// Held by every loader of this layer while it looks for the table of `mapping_name` and, finding
+// none, publishes it: a table is in the mapping in full before any of them opens it. A named
+// mutex of the logon session, as the mapping is; one left by a process that ended while holding
+// it is taken over.
+class publication_lock
+{
+  public:
+    explicit publication_lock(const std::wstring& mapping_name);
+
+  private:
+    struct releaser
+    {
+        void operator()(void* mutex) const;
+    };
+    std::unique_ptr<void, releaser> mutex_;
+};
+} // namespace REL::database

@@ -1,0 +1,92 @@
+#include "REL/SharedMapping.h"
+
+#include <windows.h>
+
+namespace REL::database
+{
+void handle_closer::operator()(void* handle) const
+{
+    CloseHandle(handle);
+}
+
+void view_unmapper::operator()(void* view) const
+{
+    UnmapViewOfFile(view);
+}
+
+void shared_map_t::close()
+{
+    view_.reset();
+    handle_.reset();
+}
+
+namespace
+{
+constexpr DWORD kAccess = FILE_MAP_READ | FILE_MAP_WRITE;
+
+unique_view map_view(const unique_handle& handle, std::uint64_t size)
+{
+    return unique_view(MapViewOfFile(handle.get(), kAccess, 0, 0, static_cast<SIZE_T>(size)));
+}
+} // namespace
+
+bool shared_map_t::open(const std::wstring& name, std::uint64_t size)
+{
+    close();
+    unique_handle handle(OpenFileMappingW(kAccess, FALSE, name.c_str()));
+    if (!handle)
+    {
+        return false;
+    }
+    auto view = map_view(handle, size);
+    if (!view)
+    {
+        return false;
+    }
+    handle_ = std::move(handle);
+    view_ = std::move(view);
+    return true;
+}
+
+bool shared_map_t::create(const std::wstring& name, std::uint64_t size)
+{
+    close();
+    handle_.reset(OpenFileMappingW(kAccess, FALSE, name.c_str()));
+    if (!handle_)
+    {
+        handle_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                         static_cast<DWORD>(size >> 32), static_cast<DWORD>(size),
+                                         name.c_str()));
+    }
+    if (!handle_)
+    {
+        return false;
+    }
+    view_ = map_view(handle_, size);
+    return view_ != nullptr;
+}
+
+publication_lock::publication_lock(const std::wstring& mapping_name)
+{
+    const auto name = mapping_name + L"-publishing";
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex)
+    {
+        return; // loaders go on unguarded, as they would without this lock
+    }
+    // WAIT_ABANDONED: the holder ended without releasing it, and the lock is this loader's now.
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+    {
+        CloseHandle(mutex);
+        return;
+    }
+    mutex_.reset(mutex);
+}
+
+void publication_lock::releaser::operator()(void* mutex) const
+{
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+} // namespace REL::database
