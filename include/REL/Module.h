@@ -30,6 +30,8 @@ class Module
     Module& operator=(const Module&) = delete;
 
     std::uint64_t base_address() const { return base_; }
+    // The image's size in memory: it spans base_address() to base_address() + image_size().
+    std::uint64_t image_size() const { return image_size_; }
     const ModuleSection& section(ModuleSection::Kind kind) const
     {
         return sections_[static_cast<std::size_t>(kind)];
@@ -43,6 +45,7 @@ class Module
     void describe_image();
 
     std::uint64_t base_ = 0;
+    std::uint64_t image_size_ = 0;
     ModuleSections sections_{};
     Version version_;
     std::wstring executable_path_;
@@ -51,12 +54,10 @@ class Module
 // The process-wide descriptor for `handle`, made on first request.
 Module& lookup_module(const void* handle);
 
-// The descriptor of the process's executable, the game image.
+// The descriptor of the process's executable, the game image, found by its path; a process whose
+// executable's path cannot be read gets the null-base descriptor's fatal report.
 Module& host_module();
 
 // The ProductVersion of block 040904B0 in a file's version resource, or why there is none.
 std::expected<Version, std::string> read_product_version(const std::wstring& path);
-
-// The process's executable path in the ANSI code page, or "[ProcessHost]" when it cannot be read.
-std::string_view process_host_path();
 } // namespace REL

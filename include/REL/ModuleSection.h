@@ -34,6 +34,9 @@ using ModuleSections = std::array<ModuleSection, ModuleSection::kKindCount>;
 // eight section headers are examined, each recorded under the first kind it matches.
 ModuleSections scan_sections(const std::byte* image, std::uint64_t base);
 
+// The image's size in memory, SizeOfImage of the headers of the image mapped at `image`.
+std::uint64_t image_size(const std::byte* image);
+
 // Module handles carry flags in their two lowest bits; descriptors are keyed without them.
 constexpr std::uint64_t module_key(std::uintptr_t handle)
 {

@@ -43,7 +43,9 @@ std::expected<Version, std::string> read_product_version(const std::wstring& pat
 
 void Module::describe_image()
 {
-    sections_ = scan_sections(reinterpret_cast<const std::byte*>(base_), base_);
+    const auto* image = reinterpret_cast<const std::byte*>(base_);
+    image_size_ = REL::image_size(image);
+    sections_ = scan_sections(image, base_);
 
     // The wide path, so that folders named in any language read correctly.
     auto path = module_file_name(nullptr);
@@ -70,22 +72,10 @@ Module& lookup_module(const void* handle)
     return registry.try_emplace(key, key).first->second;
 }
 
-std::string_view process_host_path()
-{
-    static std::string buffer(MAX_PATH + 1, ' ');
-    auto length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0)
-    {
-        constexpr std::string_view fallback = "[ProcessHost]";
-        fallback.copy(buffer.data(), fallback.size());
-        length = fallback.size();
-    }
-    return {buffer.data(), length};
-}
-
 Module& host_module()
 {
-    const std::string path(process_host_path());
-    return lookup_module(GetModuleHandleA(path.c_str()));
+    // The wide path, so that a game folder named in any language finds its module.
+    const auto path = module_file_name(nullptr);
+    return lookup_module(path ? GetModuleHandleW(path->c_str()) : nullptr);
 }
 } // namespace REL

@@ -39,15 +39,26 @@ T read_at(const std::byte* at)
 
 constexpr std::size_t kMaxSectionsExamined = 8;
 constexpr std::size_t kSectionHeaderSize = 40;
+constexpr std::size_t kFileHeaderSize = 20;
+
+const std::byte* file_header(const std::byte* image)
+{
+    return image + read_at<std::int32_t>(image + 0x3C) + 4; // past the NT signature
+}
 } // namespace
+
+std::uint64_t image_size(const std::byte* image)
+{
+    constexpr std::size_t kSizeOfImageAt = 56; // in the optional header, PE32 and PE32+ alike
+    return read_at<std::uint32_t>(file_header(image) + kFileHeaderSize + kSizeOfImageAt);
+}
 
 ModuleSections scan_sections(const std::byte* image, std::uint64_t base)
 {
-    const auto* nt_headers = image + read_at<std::int32_t>(image + 0x3C);
-    const auto* file_header = nt_headers + 4;
-    const auto section_count = read_at<std::uint16_t>(file_header + 2);
-    const auto optional_header_size = read_at<std::uint16_t>(file_header + 16);
-    const auto* headers = file_header + 20 + optional_header_size;
+    const auto* file = file_header(image);
+    const auto section_count = read_at<std::uint16_t>(file + 2);
+    const auto optional_header_size = read_at<std::uint16_t>(file + 16);
+    const auto* headers = file + kFileHeaderSize + optional_header_size;
 
     ModuleSections sections{};
     const auto examined = std::min<std::size_t>(section_count, kMaxSectionsExamined);

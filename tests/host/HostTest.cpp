@@ -109,20 +109,46 @@ TEST_F(HostRun, EachLoadStartsTheLogAfreshInFoldersItCreates)
     EXPECT_EQ(first_log_records(1), std::vector{post_data_load_record()});
 }
 
-// The game's version is read, and its address library found, under such a folder too.
-TEST_F(HostRun, WorksFromAFolderNamedInAnotherLanguage)
+// Players keep their games in folders named in their own language, in letters the system's ANSI
+// code page may not hold: the executable inside such a folder is found, its version read, its
+// address library found and the game patched.
+struct FolderName
 {
-    const GameFolder game(L"Jeux \u00C9lectroniques");
+    const char* language;
+    const wchar_t* name;
+
+    friend void PrintTo(const FolderName& folder, std::ostream* out) { *out << folder.language; }
+};
+
+class GameFolderNames : public HostRun, public testing::WithParamInterface<FolderName>
+{
+};
+
+TEST_P(GameFolderNames, HoldTheWholeJob)
+{
+    const GameFolder game(GetParam().name);
     const auto run = game.run({L"--language", L"fr"});
     ASSERT_EQ(run.exit_code, 0u) << run.output;
     EXPECT_TRUE(reported(run.output, "loading " + utf8(game.path() / L"Data" / L"SFSE" /
                                                        L"Plugins" / L"Corbelwick.dll")));
+    EXPECT_TRUE(reported(run.output, "game after: PlayerNameAndAddressGetter byte 2 returns 2"))
+        << run.output;
     const auto records = log_records();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front(), post_data_load_record());
     EXPECT_TRUE(records.back().ends_with("[HandleOnPostDataLoad] patching done."))
         << records.back();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InTheirLetters, GameFolderNames,
+    testing::Values(FolderName{"French", L"Jeux \u00C9lectroniques"},
+                    FolderName{"Russian", L"\u0418\u0433\u0440\u044B"},
+                    FolderName{"ChineseAndJapanese", L"\u6E38\u620F \u30B2\u30FC\u30E0"},
+                    FolderName{
+                        "GreekWithEmoji",
+                        L"\u03A0\u03B1\u03B9\u03C7\u03BD\u03AF\u03B4\u03B9\u03B1 \U0001F3AE"}),
+    [](const testing::TestParamInfo<FolderName>& info) { return info.param.language; });
 
 TEST_F(HostRun, ARefusedOrImpossibleRegistrationIsLoggedAndTheLoadStillSucceeds)
 {
@@ -228,29 +254,37 @@ TEST_F(FatalPath, AFailedModuleNameQueryLeavesTheDefaultTitle)
 // ends, in the log and in a message box that says what was missing.
 TEST_F(FatalPath, AnIncompleteGameModuleDescriptorEndsTheProcess)
 {
-    const auto module_cpp = source_file(L"src/REL/Module.cpp");
-    const auto version_line =
-        source_line(module_cpp, "report_and_fail(fmt::format(\"failed to read the version");
-    const auto path_line = source_line(module_cpp, "report_and_fail(\"failed to read the path");
-
+    const std::wstring module_cpp = L"src/REL/Module.cpp";
+    const std::wstring module_h = L"include/REL/Module.h";
+    const auto version_line = source_line(
+        source_file(module_cpp), "report_and_fail(fmt::format(\"failed to read the version");
     const struct
     {
         const wchar_t* executable;
         std::vector<std::wstring> arguments;
+        std::wstring file;
         int line;
         std::string message; // after "<executable>: " where the executable is named
         bool names_executable;
     } cases[] = {
-        {STANDIN_NOVERSION_EXE, {}, version_line, "it has no version information", true},
+        {STANDIN_NOVERSION_EXE,
+         {},
+         module_cpp,
+         version_line,
+         "it has no version information",
+         true},
         {STANDIN_NOPRODUCTVERSION_EXE,
          {},
+         module_cpp,
          version_line,
          "its version information has no ProductVersion in block 040904B0",
          true},
+        // Without the executable's path there is no module to describe.
         {STANDIN_EXE,
          {L"--fail-module-file-name"},
-         path_line,
-         "failed to read the path of the process's executable",
+         module_h,
+         source_line(source_file(module_h), "report_and_fail(\"failed to initializing module"),
+         "failed to initializing module info with null module base",
          false},
     };
     for (const auto& example : cases)
@@ -265,9 +299,11 @@ TEST_F(FatalPath, AnIncompleteGameModuleDescriptorEndsTheProcess)
                                  : example.message;
         const auto box = message_box(run.output);
         ASSERT_TRUE(box) << run.output;
-        EXPECT_EQ(box->text, "REL/Module.cpp(" + std::to_string(example.line) + "): " + message);
-        EXPECT_EQ(log_records(), std::vector{"[SFSE] [critical] [Module.cpp:" +
-                                             std::to_string(example.line) + "] " + message});
+        const auto file = fs::path(example.file);
+        EXPECT_EQ(box->text, "REL/" + file.filename().string() + "(" +
+                                 std::to_string(example.line) + "): " + message);
+        EXPECT_EQ(log_records(), std::vector{"[SFSE] [critical] [" + file.filename().string() +
+                                             ":" + std::to_string(example.line) + "] " + message});
     }
 }
 } // namespace

@@ -36,18 +36,15 @@ TEST(HostModule, DescribesTheProcessExecutable)
     EXPECT_TRUE(contains(module.section(Kind::Text), reinterpret_cast<const void*>(&contains)));
     EXPECT_TRUE(contains(module.section(Kind::Data), &a_data_object));
     EXPECT_TRUE(contains(module.section(Kind::ReadOnlyData), a_read_only_text));
+    const REL::ModuleSection image{base, base, module.image_size()};
+    EXPECT_TRUE(contains(image, &a_data_object));
+    const auto& text = module.section(Kind::Text);
+    EXPECT_LE(text.start + text.size, base + module.image_size());
     for (std::size_t kind = 0; kind < REL::ModuleSection::kKindCount; ++kind)
     {
         EXPECT_EQ(module.section(Kind(kind)).image_base,
                   module.section(Kind(kind)).size ? base : 0);
     }
-}
-
-TEST(HostModule, ReadsTheAnsiPathOfTheExecutable)
-{
-    char path[MAX_PATH + 1];
-    const auto length = GetModuleFileNameA(nullptr, path, sizeof path);
-    EXPECT_EQ(REL::process_host_path(), std::string_view(path, length));
 }
 
 TEST(LookupModule, HandlesThatDifferInTheirLowBitsShareOneDescriptor)

@@ -26,7 +26,8 @@ struct SectionHeader
 // A PE header block as the loader maps it: DOS header, NT signature, file header, an optional
 // header of `optional_size` bytes, then the section headers.
 std::vector<std::byte> make_image(const std::vector<SectionHeader>& sections,
-                                  std::uint16_t optional_size = 240)
+                                  std::uint16_t optional_size = 240,
+                                  std::uint32_t size_of_image = 0x5000)
 {
     constexpr std::size_t nt_offset = 0x80;
     std::vector<std::byte> image(nt_offset + 24 + optional_size + 40 * sections.size());
@@ -37,6 +38,7 @@ std::vector<std::byte> make_image(const std::vector<SectionHeader>& sections,
     put(0x3C, static_cast<std::int32_t>(nt_offset));
     put(nt_offset + 4 + 2, static_cast<std::uint16_t>(sections.size()));
     put(nt_offset + 4 + 16, optional_size);
+    put(nt_offset + 24 + 56, size_of_image);
     for (std::size_t i = 0; i < sections.size(); ++i)
     {
         const auto at = nt_offset + 24 + optional_size + 40 * i;
@@ -108,6 +110,12 @@ TEST(ScanSections, ExaminesOnlyTheFirstEightHeaders)
     headers.push_back({".data", 0x9000, 0x90, kRead});
     const auto sections = REL::scan_sections(make_image(headers).data(), kBase);
     EXPECT_EQ(sections, REL::ModuleSections{});
+}
+
+TEST(ImageSize, IsTheOptionalHeadersSizeOfImage)
+{
+    EXPECT_EQ(REL::image_size(make_image({}, 240, 0x7654'3000).data()), 0x7654'3000u);
+    EXPECT_EQ(REL::image_size(make_image({}, 112, 0x2000).data()), 0x2000u);
 }
 
 TEST(ModuleKey, ClearsTheTwoLowestBits)
