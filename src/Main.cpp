@@ -7,6 +7,8 @@
 #include "SFSE/PluginVersionData.h"
 #include "Settings.h"
 #include "game/IDs.h"
+#include "util/LogText.h"
+#include "util/ScopedProtection.h"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -61,16 +63,53 @@ std::string AddressToHex(std::uint64_t address)
 
 namespace
 {
-// The game object that the variable at `id` points to now; never kept, as the game may move it.
-template <class T>
-T* GamePointer(std::uint64_t id)
-{
-    return *reinterpret_cast<T**>(REL::ID(id).address());
-}
-
 std::uint64_t OffsetInGameImage(std::uint64_t address)
 {
     return address - REL::host_module().base_address();
+}
+
+// Where a resolved address must lie before anything is read, called or written through it: an
+// address library that does not fit the game points anywhere.
+bool IsInGameImage(std::uint64_t address, std::uint64_t size)
+{
+    const auto& game = REL::host_module();
+    return IsInside(address, size, game.base_address(), game.image_size());
+}
+
+bool IsInGameCode(std::uint64_t address, std::uint64_t size)
+{
+    const auto& code = REL::host_module().section(REL::ModuleSection::Kind::Text);
+    return IsInside(address, size, code.start, code.size);
+}
+
+// Whether the game function `name` at `function` lies in the game's code; logs an error if not.
+bool IsGameFunction(std::uint64_t function, std::uint64_t id, std::string_view name,
+                    std::string_view tag)
+{
+    if (IsInGameCode(function, 1))
+    {
+        return true;
+    }
+    LogError(fmt::format("{} (id {}) at [{}] is outside the game's code.", name, id,
+                         AddressToHex(function)),
+             tag);
+    return false;
+}
+
+// The game object that the variable at `id` points to now; never kept, as the game may move it.
+// Null, with an error line, when the variable lies outside the game image.
+template <class T>
+T* GamePointer(std::uint64_t id, std::string_view name, std::string_view tag)
+{
+    const auto variable = REL::ID(id).address();
+    if (!IsInGameImage(variable, sizeof(T*)))
+    {
+        LogError(fmt::format("{} (id {}) at [{}] is outside the game image.", name, id,
+                             AddressToHex(variable)),
+                 tag);
+        return nullptr;
+    }
+    return *reinterpret_cast<T**>(variable);
 }
 } // namespace
 
@@ -85,13 +124,16 @@ std::string GetGameINISetting(std::string name)
     const std::string_view wanted(name.c_str()); // up to the first NUL, as the game sees it
 
     const auto* setting =
-        GetSetting(GamePointer<game::INISettingCollection>(game::id::INISettingCollection), wanted);
+        GetSetting(GamePointer<game::INISettingCollection>(game::id::INISettingCollection,
+                                                           "INISettingCollection", tag),
+                   wanted);
     if (!setting)
     {
         LogError("no INI setting", tag);
-        setting = GetSetting(
-            GamePointer<game::INIPrefSettingCollection>(game::id::INIPrefSettingCollection),
-            wanted);
+        setting =
+            GetSetting(GamePointer<game::INIPrefSettingCollection>(
+                           game::id::INIPrefSettingCollection, "INIPrefSettingCollection", tag),
+                       wanted);
         if (!setting)
         {
             LogError("no INIPref setting", tag);
@@ -112,8 +154,17 @@ game::Setting* GetGameSettingInternal(const char* name)
     LogInfo(fmt::format("funcPtr.address {}", function), tag);
     LogInfo(fmt::format("funcPtr.offset {}", OffsetInGameImage(function)), tag);
     LogInfo(fmt::format("funcPtr.get {}", function), tag);
+    if (!IsGameFunction(function, game::id::LookupGameSetting, "LookupGameSetting", tag))
+    {
+        return nullptr;
+    }
 
-    auto* collection = GamePointer<game::GameSettingCollection>(game::id::GameSettingCollection);
+    auto* collection = GamePointer<game::GameSettingCollection>(game::id::GameSettingCollection,
+                                                                "GameSettingCollection", tag);
+    if (!collection)
+    {
+        return nullptr;
+    }
     return reinterpret_cast<game::LookupGameSettingFunc*>(function)(collection, name);
 }
 
@@ -149,11 +200,12 @@ std::int32_t GetInterfaceLanguageIndex()
 {
     constexpr std::string_view tag = "GetInterfaceLanguageIndex";
     const auto code = GetGameINISetting("sLanguage:General");
-    const auto size_line = fmt::format("sINILanguage.size == {} --> {}", code.size(), code);
+    const auto shown = escape_control_characters(code);
+    const auto size_line = fmt::format("sINILanguage.size == {} --> {}", code.size(), shown);
     LogWarning(size_line, tag);
     if (code.size() != 2)
     {
-        LogError(fmt::format("sINILanguage.size != 2 --> {}", code), tag);
+        LogError(fmt::format("sINILanguage.size != 2 --> {}", shown), tag);
         return -1;
     }
     LogInfo(size_line, tag);
@@ -162,6 +214,10 @@ std::int32_t GetInterfaceLanguageIndex()
     LogInfo(fmt::format("  funcPtr.address {}", function), tag);
     LogInfo(fmt::format("  funcPtr.offset {}", OffsetInGameImage(function)), tag);
     LogInfo(fmt::format("  funcPtr.get {}", function), tag);
+    if (!IsGameFunction(function, game::id::LanguageCodeToIndex, "LanguageCodeToIndex", tag))
+    {
+        return -1;
+    }
     return reinterpret_cast<game::LanguageCodeToIndexFunc*>(function)(code.c_str());
 }
 
@@ -214,6 +270,15 @@ void PatchForInterfaceLanguage()
                  tag);
         return;
     }
+    // The range check above admits addresses that hold no code at all; the bytes protected and
+    // written must be the game's code.
+    if (!IsInGameCode(PlayerNameAndAddressGetter_func, kProtectedSize))
+    {
+        LogError(fmt::format("PlayerNameAndAddressGetter_func.address [{}]", function_hex) +
+                     " is outside the game's code. Shutting down.",
+                 tag);
+        return;
+    }
     LogInfo(fmt::format("PlayerNameAndAddressGetter_func.address [{}]", function_hex) +
                 " is in the valid range. Proceeding...",
             tag);
@@ -223,16 +288,17 @@ void PatchForInterfaceLanguage()
                                                                    kPatchedByteOffset);
     LogInfo(fmt::format("bytePtr starting value is [{}]. Proceeding...", unsigned{*bytePtr}), tag);
 
-    DWORD protection = 0;
-    if (!VirtualProtect(function, kProtectedSize, PAGE_EXECUTE_READWRITE, &protection))
+    scoped_protection writable(function, kProtectedSize, PAGE_EXECUTE_READWRITE);
+    if (!writable.changed())
     {
         LogError("VirtualProtect error 01. Shutting down.", tag);
         return;
     }
     LogInfo("VirtualProtect complete 01. Proceeding...", tag);
     *bytePtr = static_cast<std::uint8_t>(LanguageIndex);
+    FlushInstructionCache(GetCurrentProcess(), function, kProtectedSize);
     LogInfo(fmt::format("bytePtr new value is [{}]. Proceeding...", unsigned{*bytePtr}), tag);
-    if (!VirtualProtect(function, kProtectedSize, protection, &protection))
+    if (!writable.restore())
     {
         LogError("VirtualProtect error 02. Shutting down.", tag);
         return;
@@ -258,20 +324,25 @@ void PatchForInterfaceLanguage()
         LogError("sCaptainMiss is empty. Shutting down.", tag);
         return;
     }
-    LogInfo(fmt::format("sCaptainMr (original) is [{}].", sCaptainMr), tag);
-    LogInfo(fmt::format("sCaptainMiss (original) is [{}].", sCaptainMiss), tag);
+    // The game's texts, escaped: a line break in a setting must not start a log line.
+    const auto shown = [](const std::string& text)
+    {
+        return escape_control_characters(text);
+    };
+    LogInfo(fmt::format("sCaptainMr (original) is [{}].", shown(sCaptainMr)), tag);
+    LogInfo(fmt::format("sCaptainMiss (original) is [{}].", shown(sCaptainMiss)), tag);
     LogInfo(fmt::format("iCase is [{}].", iCase ? 1 : 0), tag);
 
     sCaptainMr = RemoveFullStops(std::move(sCaptainMr));
     sCaptainMiss = RemoveFullStops(std::move(sCaptainMiss));
-    LogInfo(fmt::format("sCaptainMr (new) is [{}].", sCaptainMr), tag);
-    LogInfo(fmt::format("sCaptainMiss (new) is [{}].", sCaptainMiss), tag);
+    LogInfo(fmt::format("sCaptainMr (new) is [{}].", shown(sCaptainMr)), tag);
+    LogInfo(fmt::format("sCaptainMiss (new) is [{}].", shown(sCaptainMiss)), tag);
 
     const auto& names = iCase ? kCapitalSTitles : kLowerCaseTitles;
     SetGameSetting(names.mr, sCaptainMr);
     SetGameSetting(names.miss, sCaptainMiss);
-    LogInfo(fmt::format("sCaptainMr (new GS) is [{}].", GetGameSetting(names.mr)), tag);
-    LogInfo(fmt::format("sCaptainMiss (new GS) is [{}].", GetGameSetting(names.miss)), tag);
+    LogInfo(fmt::format("sCaptainMr (new GS) is [{}].", shown(GetGameSetting(names.mr))), tag);
+    LogInfo(fmt::format("sCaptainMiss (new GS) is [{}].", shown(GetGameSetting(names.miss))), tag);
     LogInfo("patching done.", tag);
 }
 } // namespace
