@@ -57,8 +57,8 @@ constexpr std::string_view kCannotLoad =
     "library has not yet added support for this version of the game or this platform.\nCurrent "
     "version: {}\nCurrent platform: {}";
 
-constexpr std::string_view kZeroPointerSize =
-    "The address library file {} scales its offsets by a pointer size of 0.";
+constexpr std::string_view kPointerSize =
+    "The address library file {} scales its offsets by a pointer size of {}.";
 
 constexpr std::string_view kNoEntries = "The address library file {} holds no entries.";
 
@@ -240,7 +240,7 @@ void IDDatabase::publish(database::istream_t& stream, const database::header_t& 
     case database::read_status::unhandled_type:
         report_and_fail("unhandled type");
     case database::read_status::zero_pointer_size:
-        report_and_fail(fmt::format(kZeroPointerSize, utf8_path(path)));
+        report_and_fail(fmt::format(kPointerSize, utf8_path(path), header.pointer_size));
     case database::read_status::ends_early:
     case database::read_status::unsupported_format:
         report_cannot_load(path, header.version); // the game's, as checked

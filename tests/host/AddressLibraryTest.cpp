@@ -281,7 +281,7 @@ TEST_F(AddressLibrary, BadEntriesEndTheLoad)
     // The second entry is 0x91, a scaled offset: with a pointer size of 0 it cannot be read.
     game.write_library(patched(library({{100, 0x1000}, {101, 0x1008}}), kPointerSizeAt, 0));
     expect_fatal(game.resolve(L"100"),
-                 id_fatal_text("report_and_fail(fmt::format(kZeroPointerSize",
+                 id_fatal_text("fmt::format(kPointerSize",
                                "The address library file " +
                                    utf8(game.folder.path() / library_path(false)) +
                                    " scales its offsets by a pointer size of 0."));
@@ -320,4 +320,33 @@ TEST_F(AddressLibrary, ASecondProcessUsesThePublishedTable)
     EXPECT_TRUE(reported(run.output, "id 300000 is at offset 0x3008")) << run.output;
 }
 
+// Games of one version and store share one table. Started together, however their loads
+// interleave, each sees the table only complete: both are patched, and a broken file in one game's
+// folder never ends the other. (The broken one ends, unless it finds the other's table published
+// and, reading only its own header, uses that.)
+TEST_F(AddressLibrary, GamesStartedTogetherEachSeeTheWholeTable)
+{
+    const GameFolder first;
+    const GameFolder second;
+    const std::vector<std::wstring> good{L"--language", L"fr"};
+    const std::vector<std::wstring> cut_short{L"--language", L"fr", L"--library-count", L"500004"};
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const bool second_broken = round % 2 == 1;
+        auto one = first.start(good);
+        auto other = second.start(second_broken ? cut_short : good);
+        const auto run = one.finish();
+        const auto other_run = other.finish();
+        EXPECT_EQ(run.exit_code, 0u) << "round " << round << "\n" << run.output;
+        EXPECT_TRUE(reported(run.output, "game after: PlayerNameAndAddressGetter byte 2 returns 2"))
+            << "round " << round << "\n"
+            << run.output;
+        const bool other_patched =
+            reported(other_run.output, "game after: PlayerNameAndAddressGetter byte 2 returns 2");
+        EXPECT_TRUE(other_patched || (second_broken && other_run.exit_code == 1u))
+            << "round " << round << "\n"
+            << other_run.output;
+    }
+}
 } // namespace

@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LanguagePatch, AGetterPastTwiceTheImageBaseIsNotPatched)
 {
-    const auto result = run({L"--language", L"fr", L"--getter-outside-range"});
+    const auto result = run({L"--language", L"fr", L"--place", L"113039=beyond-range"});
     const auto objects = game_objects(result.output);
     ASSERT_EQ(objects.address(113039), 2 * objects.base + 1);
     EXPECT_EQ(records().back(), kStop + "PlayerNameAndAddressGetter_func.address [" +
@@ -409,4 +409,183 @@ TEST_F(LanguagePatch, AMissingAddressLibraryEndsTheGameAtTheFirstResolution)
     EXPECT_TRUE(box->text.starts_with("REL/ID.cpp(")) << box->text;
     EXPECT_NE(box->text.find("): Failed to find address library file: \n"), std::string::npos);
 }
+// An address library that passes the format checks but does not fit the game ends the load in
+// the fatal path, before anything is read from or written to the game.
+struct DamagedLibrary
+{
+    std::string name;
+    std::vector<std::wstring> arguments;
+    std::string message;     // "@" stands for the library's path
+    std::string_view needle; // the statement of src/REL/ID.cpp that reports it
+
+    friend void PrintTo(const DamagedLibrary& damage, std::ostream* out) { *out << damage.name; }
+};
+
+class DamagedLibraries : public LanguagePatch, public testing::WithParamInterface<DamagedLibrary>
+{
+};
+
+TEST_P(DamagedLibraries, EndTheGameWithAMessageThatSaysWhy)
+{
+    auto arguments = GetParam().arguments;
+    arguments.insert(arguments.end(), {L"--language", L"fr"});
+    const auto result = game_.run(arguments);
+    EXPECT_EQ(result.exit_code, 1u) << result.output;
+    EXPECT_FALSE(reported(result.output, "done")) << result.output;
+
+    const auto library = utf8(game_.path() / L"Data\\SFSE\\Plugins\\versionlib-1-10-32-0-1.bin");
+    auto message = GetParam().message;
+    message.replace(message.find('@'), 1, library);
+    const auto box = message_box(result.output);
+    ASSERT_TRUE(box) << result.output;
+    EXPECT_EQ(box->text,
+              "REL/ID.cpp(" +
+                  std::to_string(source_line(source_file(L"src/REL/ID.cpp"), GetParam().needle)) +
+                  "): " + message);
+}
+
+const std::string kCutShort =
+    "Failed to locate an appropriate address library with the path: @\nThis means you are "
+    "either missing the address library for this specific version of the game or running on "
+    "unsupported platform.\nPlease continue to the mod page for address library to download an "
+    "appropriate version or platform. \nIf one is not available, then it is likely that address "
+    "library has not yet added support for this version of the game or this platform.\nCurrent "
+    "version: 1.10.32.0\nCurrent platform: Microsoft Store";
+
+INSTANTIATE_TEST_SUITE_P(
+    DamageTable, DamagedLibraries,
+    testing::Values(
+        DamagedLibrary{"PointerSize0",
+                       {L"--library-pointer-size", L"0"},
+                       "The address library file @ scales its offsets by a pointer size of 0.",
+                       "fmt::format(kPointerSize"},
+        DamagedLibrary{"NoEntries",
+                       {L"--library-count", L"0"},
+                       "The address library file @ holds no entries.",
+                       "fmt::format(kNoEntries"},
+        DamagedLibrary{"CountBeyondTheFile",
+                       {L"--library-count", L"4294967295"},
+                       kCutShort,
+                       "fmt::format(kCannotLoad"},
+        DamagedLibrary{"CountOneBeyondTheEntries",
+                       {L"--library-count", L"500004"},
+                       kCutShort,
+                       "fmt::format(kCannotLoad"},
+        DamagedLibrary{"TwoEntriesForTheGetter",
+                       {L"--duplicate", L"113039"},
+                       "The address library file @ has more than one entry for id 113039.",
+                       "fmt::format(kDuplicateId"},
+        DamagedLibrary{"TwoEntriesForAnIdThePluginDoesNotUse",
+                       {L"--duplicate", L"7"},
+                       "The address library file @ has more than one entry for id 7.",
+                       "fmt::format(kDuplicateId"}),
+    [](const testing::TestParamInfo<DamagedLibrary>& info) { return info.param.name; });
+
+// An entry that puts one of the plugin's objects outside the game image, or a function outside its
+// code, is an error line and a neutral result: nothing is read, called or written through it.
+struct MisplacedObject
+{
+    std::string name;
+    std::vector<std::wstring> arguments;
+    std::uint64_t id;
+    std::string error; // the error line without the address, "@" standing for it
+    std::string last_record;
+    std::string byte_after = "1 returns 1";
+
+    friend void PrintTo(const MisplacedObject& object, std::ostream* out) { *out << object.name; }
+};
+
+class MisplacedObjects : public LanguagePatch, public testing::WithParamInterface<MisplacedObject>
+{
+};
+
+TEST_P(MisplacedObjects, AreNeverReachedThrough)
+{
+    const auto result = run(GetParam().arguments);
+    const auto objects = game_objects(result.output);
+    const auto with_address = [&](std::string text)
+    {
+        if (const auto at = text.find('@'); at != std::string::npos)
+        {
+            text.replace(at, 1, hex(objects.address(GetParam().id)));
+        }
+        return text;
+    };
+    const auto error = with_address(GetParam().error);
+
+    const auto logged = records();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(std::find(logged.begin(), logged.end(), error), logged.end()) << error;
+    EXPECT_EQ(logged.back(), with_address(GetParam().last_record));
+    EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), GetParam().byte_after);
+    EXPECT_EQ(title_after(result.output, kMr), "[Mr.]");
+    EXPECT_EQ(title_after(result.output, kMiss), "[Miss.]");
+}
+
+const std::string kNoMr = kStop + "sCaptainMr is empty. Shutting down.";
+const std::string kNoLanguage =
+    kStop + "LanguageIndex [-1] is out of the supported range. Shutting down.";
+const std::string kGetterNotCode =
+    kStop +
+    "PlayerNameAndAddressGetter_func.address [@] is outside the game's code. Shutting down.";
+
+INSTANTIATE_TEST_SUITE_P(
+    SixIds, MisplacedObjects,
+    testing::Values(
+        MisplacedObject{"GetterPastTheImage",
+                        {L"--language", L"fr", L"--place", L"113039=past-image"},
+                        113039,
+                        kGetterNotCode,
+                        kGetterNotCode},
+        MisplacedObject{"GetterAtAVariable",
+                        {L"--language", L"fr", L"--place", L"113039=data"},
+                        113039,
+                        kGetterNotCode,
+                        kGetterNotCode},
+        MisplacedObject{"SettingLookupPastTheImage",
+                        {L"--language", L"fr", L"--place", L"88638=past-image"},
+                        88638,
+                        "[error] [GetGameSettingInternal] LookupGameSetting (id 88638) at [@] is "
+                        "outside the game's code.",
+                        kNoMr,
+                        "2 returns 2"},
+        MisplacedObject{"SettingLookupAtAVariable",
+                        {L"--language", L"fr", L"--place", L"88638=data"},
+                        88638,
+                        "[error] [GetGameSettingInternal] LookupGameSetting (id 88638) at [@] is "
+                        "outside the game's code.",
+                        kNoMr,
+                        "2 returns 2"},
+        MisplacedObject{"LanguageFunctionPastTheImage",
+                        {L"--language", L"fr", L"--place", L"211747=past-image"},
+                        211747,
+                        "[error] [GetInterfaceLanguageIndex] LanguageCodeToIndex (id 211747) at "
+                        "[@] is outside the game's code.",
+                        kNoLanguage},
+        MisplacedObject{"LanguageFunctionAtAVariable",
+                        {L"--language", L"fr", L"--place", L"211747=data"},
+                        211747,
+                        "[error] [GetInterfaceLanguageIndex] LanguageCodeToIndex (id 211747) at "
+                        "[@] is outside the game's code.",
+                        kNoLanguage},
+        MisplacedObject{"GameSettingsPastTheImage",
+                        {L"--language", L"fr", L"--place", L"879099=past-image"},
+                        879099,
+                        "[error] [GetGameSettingInternal] GameSettingCollection (id 879099) at [@] "
+                        "is outside the game image.",
+                        kNoMr,
+                        "2 returns 2"},
+        MisplacedObject{"INISettingsPastTheImage",
+                        {L"--language", L"fr", L"--place", L"885862=past-image"},
+                        885862,
+                        "[error] [GetGameINISetting] INISettingCollection (id 885862) at [@] is "
+                        "outside the game image.",
+                        kNoLanguage},
+        MisplacedObject{"INIPreferencesPastTheImage",
+                        {L"--pref-language", L"fr", L"--place", L"885866=past-image"},
+                        885866,
+                        "[error] [GetGameINISetting] INIPrefSettingCollection (id 885866) at [@] "
+                        "is outside the game image.",
+                        kNoLanguage}),
+    [](const testing::TestParamInfo<MisplacedObject>& info) { return info.param.name; });
 } // namespace

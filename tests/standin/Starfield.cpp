@@ -8,8 +8,12 @@
 //   --pref-language CODE       sLanguage:General is CODE, in the INI preference collection only
 //   --title NAME=TEXT          the game setting NAME holds TEXT
 //   --no-title NAME            the game has no setting NAME
-//   --getter-outside-range     the address library puts PlayerNameAndAddressGetter past twice the
-//                              image base
+//   --place ID=WHERE           the address library puts the object of ID elsewhere: beyond-range
+//                              (past twice the image base), past-image (past the image's end, below
+//                              twice its base) or data (at a game variable)
+//   --duplicate ID             the address library has a second entry for ID, elsewhere
+//   --library-pointer-size N   the address library's header says pointer size N
+//   --library-count N          the address library's header says N entries
 //   --keep-address-library     write no address library: use the one in the folder, if any
 //   --fail-file-status         the plugin's file status queries fail with "access denied"
 //   --fail-virtual-protect N   the plugin's Nth protection change fails
@@ -26,6 +30,7 @@
 //   --hold EVENT               before exiting, wait until the named event EVENT is set
 #include "ImportHook.h"
 #include "REL/AddressLibrary.h"
+#include "REL/ModuleSection.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
 #include "support/FakeGame.h"
@@ -40,8 +45,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,7 +91,10 @@ struct Options
     std::map<std::string, std::string> ini_pref_settings;
     std::map<std::string, std::string> titles{{"sDefaultPlayerAddressDisplayMr", "Mr."},
                                               {"sDefaultPlayerAddressDisplayMiss", "Miss."}};
-    bool getter_outside_range = false;
+    std::map<std::uint64_t, std::wstring> placements; // id -> where
+    std::vector<std::uint64_t> duplicates;
+    std::optional<std::uint32_t> library_pointer_size;
+    std::optional<std::uint32_t> library_count;
     bool write_address_library = true;
     bool fail_file_status = false;
     int failing_protection_change = 0;
@@ -188,9 +198,28 @@ Options parse_options(int argc, wchar_t** argv)
         {
             options.titles.erase(utf8(value()));
         }
-        else if (flag == L"--getter-outside-range")
+        else if (flag == L"--place")
         {
-            options.getter_outside_range = true;
+            const auto placement = value();
+            const auto equals = placement.find(L'=');
+            const auto where = placement.substr(equals + 1);
+            if (where != L"beyond-range" && where != L"past-image" && where != L"data")
+            {
+                throw std::invalid_argument("unknown placement " + utf8(where));
+            }
+            options.placements[std::stoull(placement.substr(0, equals))] = where;
+        }
+        else if (flag == L"--duplicate")
+        {
+            options.duplicates.push_back(std::stoull(value()));
+        }
+        else if (flag == L"--library-pointer-size")
+        {
+            options.library_pointer_size = static_cast<std::uint32_t>(std::stoul(value()));
+        }
+        else if (flag == L"--library-count")
+        {
+            options.library_count = static_cast<std::uint32_t>(std::stoul(value()));
         }
         else if (flag == L"--keep-address-library")
         {
@@ -394,8 +423,48 @@ void deliver(std::uint32_t type)
     report(fmt::format("message {} delivered to {} listener(s)", type, delivered));
 }
 
-// The game's state: INI settings, game settings, and its address library, written the way a
-// real one is shaped: about half a million entries, nearly all of them single-byte.
+std::uint64_t image_base()
+{
+    return reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
+}
+
+// The six objects' entries, each where the options place it.
+std::vector<REL::database::entry_t> game_entries(const Options& options)
+{
+    const auto base = image_base();
+    auto entries = fake_game::address_library_entries(base);
+    for (auto& entry : entries)
+    {
+        const auto placement = options.placements.find(entry.id);
+        if (placement == options.placements.end())
+        {
+            continue;
+        }
+        const auto& where = placement->second;
+        if (where == L"beyond-range")
+        {
+            entry.offset = base + 1;
+        }
+        else if (where == L"past-image")
+        {
+            entry.offset = REL::image_size(reinterpret_cast<const std::byte*>(base)) + 0x1000;
+        }
+        else // data
+        {
+            entry.offset = reinterpret_cast<std::uint64_t>(fake_game::a_game_variable()) - base;
+        }
+    }
+    return entries;
+}
+
+template <class T>
+void overwrite(std::vector<std::byte>& bytes, std::size_t at, T value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// The game's state: INI settings, game settings, and its address library of about half a
+// million entries, nearly all of them single-byte.
 void set_up_game(const Options& options)
 {
     for (const auto& [name, text] : options.ini_settings)
@@ -415,12 +484,15 @@ void set_up_game(const Options& options)
         return;
     }
 
-    const auto base = reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
-    auto entries = fake_game::address_library_entries(base, options.getter_outside_range);
+    auto entries = game_entries(options);
     std::set<std::uint64_t> taken;
     for (const auto& entry : entries)
     {
         taken.insert(entry.id);
+    }
+    for (const auto id : options.duplicates)
+    {
+        entries.push_back({id, 0x10});
     }
     constexpr std::uint64_t padding = 500'000;
     for (std::uint64_t id = 1; id <= padding; ++id)
@@ -433,10 +505,21 @@ void set_up_game(const Options& options)
     }
     REL::database::sort_entries(entries);
 
+    auto bytes = fake_game::address_library(entries);
+    REL::database::header_t header;
+    const auto header_size = REL::database::read_header(bytes, header).position;
+    if (options.library_pointer_size)
+    {
+        overwrite(bytes, header_size - 8, *options.library_pointer_size);
+    }
+    if (options.library_count)
+    {
+        overwrite(bytes, header_size - 4, *options.library_count);
+    }
     const bool steam = GetModuleHandleW(L"steam_api64") != nullptr;
     const fs::path file = fs::path(L"Data") / L"SFSE" / L"Plugins" /
                           (steam ? L"versionlib-1-10-32-0.bin" : L"versionlib-1-10-32-0-1.bin");
-    fake_game::write_address_library(file, entries);
+    fake_game::write_file(file, bytes);
     report(fmt::format("wrote the address library {} with {} entries", utf8(file.wstring()),
                        entries.size()));
 }
@@ -449,10 +532,8 @@ std::string title_text(const std::string& name)
 
 void report_game_objects(const Options& options)
 {
-    const auto base = reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
-    report(fmt::format("game: image base {}", base));
-    for (const auto& [id, offset] :
-         fake_game::address_library_entries(base, options.getter_outside_range))
+    report(fmt::format("game: image base {}", image_base()));
+    for (const auto& [id, offset] : game_entries(options))
     {
         report(fmt::format("game: id {} at offset {}", id, offset));
     }

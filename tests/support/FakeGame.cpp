@@ -171,8 +171,12 @@ std::uint8_t call_getter()
     return fake_game_PlayerNameAndAddressGetter();
 }
 
-std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_base,
-                                                            bool getter_outside_range)
+const void* a_game_variable()
+{
+    return &game_settings_pointer;
+}
+
+std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_base)
 {
     const auto offset = [image_base](const void* object)
     {
@@ -180,8 +184,7 @@ std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_
     };
     return {
         {game::id::LookupGameSetting, offset(reinterpret_cast<const void*>(&LookupGameSetting))},
-        {game::id::PlayerNameAndAddressGetter,
-         getter_outside_range ? image_base + 1 : getter_address() - image_base},
+        {game::id::PlayerNameAndAddressGetter, getter_address() - image_base},
         {game::id::LanguageCodeToIndex,
          offset(reinterpret_cast<const void*>(&LanguageCodeToIndex))},
         {game::id::GameSettingCollection, offset(&game_settings_pointer)},
@@ -190,10 +193,13 @@ std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_
     };
 }
 
-void write_address_library(const std::filesystem::path& file,
-                           std::span<const REL::database::entry_t> entries)
+std::vector<std::byte> address_library(std::span<const REL::database::entry_t> entries)
 {
-    const auto bytes = REL::database::encode_file({1, 10, 32, 0}, 8, "fake game", entries);
+    return REL::database::encode_file({1, 10, 32, 0}, 8, "fake game", entries);
+}
+
+void write_file(const std::filesystem::path& file, std::span<const std::byte> bytes)
+{
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),

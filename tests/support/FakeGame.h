@@ -43,12 +43,19 @@ std::uint8_t getter_byte();
 std::uint8_t call_getter();
 std::uint64_t getter_address();
 
-// The six ids the plugin resolves, as offsets from the image at `image_base`. With
-// `getter_outside_range` the getter's id points just past twice the image base.
-std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_base,
-                                                            bool getter_outside_range = false);
-// Writes an address library for the game's version, 1.10.32.0, with pointer size 8, creating the
-// folders of its path.
-void write_address_library(const std::filesystem::path& file,
-                           std::span<const REL::database::entry_t> entries);
+// A game variable, which the game's code reads: not code itself.
+const void* a_game_variable();
+
+// The six ids the plugin resolves, as offsets from the image at `image_base`.
+std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_base);
+
+// An address library for the game's version, 1.10.32.0, with pointer size 8.
+std::vector<std::byte> address_library(std::span<const REL::database::entry_t> entries);
+// Writes a file, creating the folders of its path.
+void write_file(const std::filesystem::path& file, std::span<const std::byte> bytes);
+inline void write_address_library(const std::filesystem::path& file,
+                                  std::span<const REL::database::entry_t> entries)
+{
+    write_file(file, address_library(entries));
+}
 } // namespace fake_game
