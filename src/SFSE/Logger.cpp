@@ -1,5 +1,7 @@
 #include "SFSE/Logger.h"
 
+#include "PluginInfo.h"
+
 #include "SFSE/DebuggerSink.h"
 #include "SFSE/PluginVersionData.h"
 #include "util/ModuleFileName.h"
@@ -78,5 +80,7 @@ void open_plugin_log()
     spdlog::set_default_logger(std::move(logger));
     spdlog::set_formatter(std::make_unique<spdlog::pattern_formatter>(
         "%+", spdlog::pattern_time_type::local, "\r\n"));
+    // A log pasted into a support thread says what wrote it.
+    SPDLOG_INFO("{} {}", name, CORBELWICK_RELEASE_VERSION);
 }
 } // namespace SFSE::log

@@ -77,7 +77,7 @@ TEST_F(HostRun, BindsTheHostAndLogsThePostDataLoadMessage)
                          "SFSEPlugin_Load returned true",
                          "message 2 delivered to 1 listener(s)",
                      }));
-    EXPECT_EQ(first_log_records(1), std::vector{post_data_load_record()});
+    EXPECT_EQ(first_log_records(2), (std::vector{opening_record(), post_data_load_record()}));
 }
 
 TEST_F(HostRun, MessagesOfOtherTypesLeaveNothingInTheLog)
@@ -85,7 +85,7 @@ TEST_F(HostRun, MessagesOfOtherTypesLeaveNothingInTheLog)
     const auto run = GameFolder().run({L"--send", L"0,1,3,4,5,6,7,8,4294967295"});
     ASSERT_EQ(run.exit_code, 0u) << run.output;
     EXPECT_TRUE(reported(run.output, "message 3 delivered to 1 listener(s)"));
-    EXPECT_EQ(read_plugin_log(), "");
+    EXPECT_EQ(log_records(), std::vector{opening_record()});
 }
 
 TEST_F(HostRun, EachLoadStartsTheLogAfreshInFoldersItCreates)
@@ -106,7 +106,7 @@ TEST_F(HostRun, EachLoadStartsTheLogAfreshInFoldersItCreates)
     const auto first = log_records();
     ASSERT_EQ(game.run().exit_code, 0u);
     EXPECT_EQ(log_records().size(), first.size());
-    EXPECT_EQ(first_log_records(1), std::vector{post_data_load_record()});
+    EXPECT_EQ(first_log_records(2), (std::vector{opening_record(), post_data_load_record()}));
 }
 
 // Players keep their games in folders named in their own language, in letters the system's ANSI
@@ -134,8 +134,8 @@ TEST_P(GameFolderNames, HoldTheWholeJob)
     EXPECT_TRUE(reported(run.output, "game after: PlayerNameAndAddressGetter byte 2 returns 2"))
         << run.output;
     const auto records = log_records();
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.front(), post_data_load_record());
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[1], post_data_load_record());
     EXPECT_TRUE(records.back().ends_with("[HandleOnPostDataLoad] patching done."))
         << records.back();
 }
@@ -159,7 +159,7 @@ TEST_F(HostRun, ARefusedOrImpossibleRegistrationIsLoggedAndTheLoadStillSucceeds)
         ASSERT_EQ(run.exit_code, 0u) << run.output;
         EXPECT_TRUE(reported(run.output, "SFSEPlugin_Load returned true")) << run.output;
         EXPECT_TRUE(reported(run.output, "message 2 delivered to 0 listener(s)")) << run.output;
-        EXPECT_EQ(log_records(), std::vector{refused_registration_record()});
+        EXPECT_EQ(log_records(), (std::vector{opening_record(), refused_registration_record()}));
     }
 }
 
@@ -201,7 +201,8 @@ TEST_P(InterfaceVersions, WarnOnceForEachRecordNewerThanKnownAndUseIt)
     ASSERT_EQ(run.exit_code, 0u) << run.output;
     EXPECT_TRUE(reported(run.output, "message 2 delivered to 1 listener(s)")) << run.output;
 
-    std::vector<std::string> expected(GetParam().warnings, out_of_date_record());
+    std::vector<std::string> expected{opening_record()};
+    expected.insert(expected.end(), GetParam().warnings, out_of_date_record());
     expected.push_back(post_data_load_record());
     EXPECT_EQ(first_log_records(expected.size()), expected);
 }
@@ -302,8 +303,10 @@ TEST_F(FatalPath, AnIncompleteGameModuleDescriptorEndsTheProcess)
         const auto file = fs::path(example.file);
         EXPECT_EQ(box->text, "REL/" + file.filename().string() + "(" +
                                  std::to_string(example.line) + "): " + message);
-        EXPECT_EQ(log_records(), std::vector{"[SFSE] [critical] [" + file.filename().string() +
-                                             ":" + std::to_string(example.line) + "] " + message});
+        EXPECT_EQ(
+            log_records(),
+            (std::vector{opening_record(), "[SFSE] [critical] [" + file.filename().string() + ":" +
+                                               std::to_string(example.line) + "] " + message}));
     }
 }
 } // namespace

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 constexpr auto kMr = L"sDefaultPlayerAddressDisplayMr";
 constexpr auto kMiss = L"sDefaultPlayerAddressDisplayMiss";
 
-// The log's records as "[level] [tag] message", each checked to come from the log function of
-// its level.
+// The log's records after the opening one as "[level] [tag] message", each checked to come from
+// the log function of its level.
 std::vector<std::string> records()
 {
     const auto main = source_file(L"src/Main.cpp");
@@ -30,8 +30,13 @@ std::vector<std::string> records()
         {"error", source_line(main, "SPDLOG_LOGGER_ERROR(")},
     };
     static const std::regex shape(R"(^\[SFSE\] \[(\w+)\] \[Main\.cpp:(\d+)\] (.*)$)");
+    auto logged = log_records();
+    if (!logged.empty() && logged.front() == opening_record())
+    {
+        logged.erase(logged.begin());
+    }
     std::vector<std::string> result;
-    for (const auto& record : log_records())
+    for (const auto& record : logged)
     {
         std::smatch match;
         if (!std::regex_match(record, match, shape) || !lines.contains(match[1]) ||

@@ -1,5 +1,8 @@
 #include "StandIn.h"
 
+#include "PluginInfo.h"
+#include "support/SourceLine.h"
+
 #include <gtest/gtest.h>
 
 #include <knownfolders.h>
@@ -180,6 +183,13 @@ std::vector<std::string> log_records()
                                                                      : "(no time stamp) " + line);
     }
     return records;
+}
+
+std::string opening_record()
+{
+    const auto line = source_line(source_file(L"src/SFSE/Logger.cpp"), "SPDLOG_INFO(");
+    return "[SFSE] [info] [Logger.cpp:" + std::to_string(line) +
+           "] " CORBELWICK_NAME " " CORBELWICK_RELEASE_VERSION;
 }
 
 std::string utf8(const fs::path& path)

@@ -66,6 +66,8 @@ std::optional<std::string> read_plugin_log();
 // The log's records in order, each checked for its time stamp and "\r\n" and cut after it; a
 // missing log fails the test.
 std::vector<std::string> log_records();
+// The first record of every log, which names the plugin and its version.
+std::string opening_record();
 
 std::string utf8(const std::filesystem::path& path);
 
