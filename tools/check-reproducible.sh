@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release twice, in two fresh build trees, and fails unless the DLLs and the archives
-# are byte for byte the same.
+# Builds the release twice, in two fresh build trees, and fails unless every archive comes out
+# byte for byte the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +9,9 @@ for run in 1 2; do
     cmake --preset mingw -B "build/reproducible-$run" >/dev/null
     tools/package.sh "build/reproducible-$run" "build/reproducible-$run/dist" >/dev/null
 done
-cmp build/reproducible-1/Corbelwick.dll build/reproducible-2/Corbelwick.dll
-cmp build/reproducible-1/dist/*.zip build/reproducible-2/dist/*.zip
-echo "reproducible: $(cat build/reproducible-1/dist/SHA256SUMS)"
+cmp build/reproducible-1/dist/SHA256SUMS build/reproducible-2/dist/SHA256SUMS
+for zip in build/reproducible-1/dist/*.zip; do
+    cmp "$zip" "build/reproducible-2/dist/$(basename "$zip")"
+done
+echo "reproducible:"
+cat build/reproducible-1/dist/SHA256SUMS

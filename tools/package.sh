@@ -1,35 +1,76 @@
 #!/usr/bin/env bash
-# Builds the release archive from a configured mingw build tree:
+# Builds the release archives from a configured mingw build tree:
 #   tools/package.sh BUILD_DIR OUT_DIR
-# OUT_DIR/Corbelwick-<version>.zip holds the layout mod managers install as it is, and
-# OUT_DIR/SHA256SUMS its checksum. The archive depends only on its files: fixed time stamps and
-# permissions, a sorted file list and no extra attributes.
+# OUT_DIR then holds, and SHA256SUMS lists:
+#   Corbelwick-<version>.zip          Data/SFSE/Plugins/ with the plugin and the players' guides,
+#                                     the one folder a mod manager deploys or a player copies into
+#                                     the game's folder
+#   Corbelwick-tools-<version>.zip    versionlib.exe, the address-library checker, and its guide
+#   Corbelwick-symbols-<version>.zip  the debug information the two programs were stripped of
+# Each archive depends only on its files: fixed time stamps and permissions, a sorted file list
+# and no extra attributes.
 set -euo pipefail
 
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "$1")
 out=$(realpath -m "$2")
 version=$(cat "$build/generated/release-version.txt")
-name="Corbelwick-$version"
+objcopy=x86_64-w64-mingw32-objcopy
 
 cmake --build "$build" --target Corbelwick versionlib
 
-stage="$build/package/$name"
-rm -rf "$build/package"
-mkdir -p "$stage/Data/SFSE/Plugins" "$stage/tools"
-cp "$build/Corbelwick.dll" "$stage/Data/SFSE/Plugins/"
-cp "$build/versionlib.exe" "$stage/tools/"
-cp "$build/generated/Corbelwick-README.txt" "$stage/"
+# The time of the last commit, or a fixed one outside a git checkout: the archives' time stamps,
+# and the one objcopy writes into the stripped programs' headers.
+epoch=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 1798675200)
+export SOURCE_DATE_EPOCH=$epoch
 
-# The time of the last commit, or a fixed one outside a git checkout.
-epoch=$(git -C "$(dirname "$0")/.." log -1 --format=%ct 2>/dev/null || echo 1798675200)
-find "$stage" -type d -exec chmod 755 {} +
-find "$stage" -type f -exec chmod 644 {} +
-find "$stage" -exec touch -h -d "@$epoch" {} +
+stage="$build/package"
+rm -rf "$stage"
+plugins="$stage/main/Data/SFSE/Plugins"
+mkdir -p "$plugins" "$stage/tools" "$stage/symbols"
 
+# Text files for Windows: CRLF line ends.
+crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
+
+# The shipped programs without their debug information, which goes to the symbols archive; each
+# names its debug file, so that debuggers and addr2line find the functions and lines again.
+strip_into() {
+    local binary=$1 target=$2
+    local debug="$stage/symbols/$(basename "$binary").debug"
+    "$objcopy" --only-keep-debug "$binary" "$debug"
+    "$objcopy" --strip-all --add-gnu-debuglink="$debug" "$binary" "$target"
+    if x86_64-w64-mingw32-objdump -h "$target" | grep -q ' \.debug_'; then
+        echo "package.sh: $target still carries debug sections" >&2
+        exit 1
+    fi
+}
+strip_into "$build/Corbelwick.dll" "$plugins/Corbelwick.dll"
+strip_into "$build/versionlib.exe" "$stage/tools/versionlib.exe"
+
+# The players' guide is the README up to its developers' part; the translations stand beside it.
+awk '/^## For developers/ { exit } { print }' "$source_dir/README.md" >"$stage/guide.md"
+crlf "$stage/guide.md" "$plugins/Corbelwick-README.txt"
+for guide in "$source_dir"/docs/guide.*.md; do
+    [ -e "$guide" ] || continue
+    language=$(basename "$guide" .md)
+    crlf "$guide" "$plugins/Corbelwick-README-${language#guide.}.txt"
+done
+crlf "$source_dir/tools/versionlib/README.md" "$stage/tools/versionlib-README.txt"
+
+archive() {
+    local folder=$1 zip=$2
+    find "$folder" -type d -exec chmod 755 {} +
+    find "$folder" -type f -exec chmod 644 {} +
+    find "$folder" -exec touch -h -d "@$epoch" {} +
+    rm -f "$zip"
+    (cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort |
+        TZ=UTC zip -X -D -q -@ "$zip")
+}
 mkdir -p "$out"
-rm -f "$out/$name.zip"
-(cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort |
-    TZ=UTC zip -X -D -q -@ "$out/$name.zip")
-(cd "$out" && sha256sum "$name.zip" >SHA256SUMS)
-echo "$out/$name.zip"
+names=("Corbelwick-$version.zip" "Corbelwick-tools-$version.zip" "Corbelwick-symbols-$version.zip")
+archive "$stage/main" "$out/${names[0]}"
+archive "$stage/tools" "$out/${names[1]}"
+archive "$stage/symbols" "$out/${names[2]}"
+(cd "$out" && sha256sum "${names[@]}" >SHA256SUMS)
+ls -l "${names[@]/#/$out/}"
 cat "$out/SHA256SUMS"

@@ -26,6 +26,18 @@ fs::path unique_root()
                                         L"-" + std::to_wstring(counter++));
 }
 
+// A built file at `to`: a hard link where the file system has them, as the builds carry tens of
+// megabytes of debug information and each test makes a folder.
+void place(const fs::path& from, const fs::path& to)
+{
+    std::error_code linked;
+    fs::create_hard_link(from, to, linked);
+    if (linked)
+    {
+        fs::copy_file(from, to);
+    }
+}
+
 std::wstring command_line(const fs::path& executable, const std::vector<std::wstring>& arguments)
 {
     std::wstring line = L"\"" + executable.wstring() + L"\"";
@@ -42,8 +54,8 @@ GameFolder::GameFolder(const std::wstring& name, const wchar_t* executable, cons
 {
     const auto plugins = game_ / L"Data" / L"SFSE" / L"Plugins";
     fs::create_directories(plugins);
-    fs::copy_file(executable, this->executable());
-    fs::copy_file(plugin, plugins / fs::path(plugin).filename());
+    place(executable, this->executable());
+    place(plugin, plugins / fs::path(plugin).filename());
 }
 
 void GameFolder::write(const fs::path& relative, const std::vector<std::byte>& bytes) const
