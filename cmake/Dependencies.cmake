@@ -23,11 +23,15 @@ if(CMAKE_CROSSCOMPILING)
     add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
 
     # Each Windows test runs under Wine in the build tree's own prefix and home, the ones that
-    # tools/wine-session.sh keeps a server up for.
+    # tools/wine-session.sh keeps a server up for. Without Wine's preloader, a randomised Linux
+    # heap now and then lands on the page every Windows process maps at 0x7ffe0000 and the
+    # process exits at once; with address randomisation off the heap always starts below it.
     find_program(WINE64 NAMES wine64 PATHS /usr/lib/wine REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+    find_program(SETARCH NAMES setarch REQUIRED NO_CMAKE_FIND_ROOT_PATH)
     set(wineprefix ${PROJECT_BINARY_DIR}/wineprefix)
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        env WINEPREFIX=${wineprefix} HOME=${wineprefix}/home WINEDEBUG=-all ${WINE64})
+        env WINEPREFIX=${wineprefix} HOME=${wineprefix}/home WINEDEBUG=-all
+        ${SETARCH} -R ${WINE64})
 else()
     find_package(GTest REQUIRED)
 endif()

@@ -6,7 +6,15 @@
 # The server and wineboot are started with their output detached: left attached, Wine's
 # background services would hold the command's pipes open and a caller such as ctest would wait
 # for ever.
+# The whole session runs without address randomisation, which every process it starts inherits:
+# this Wine has no preloader, and a randomised Linux heap now and then lands on the page every
+# Windows process maps at 0x7ffe0000, so that the process exits at once.
 set -euo pipefail
+
+# ADDR_NO_RANDOMIZE is bit 0x0040000 of the personality.
+if (($((0x$(</proc/self/personality) & 0x0040000)) == 0)); then
+    exec setarch -R "$BASH" "$0" "$@"
+fi
 
 prefix=$(realpath -m "$1")
 shift
