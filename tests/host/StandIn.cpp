@@ -95,11 +95,12 @@ GameFolder::Started GameFolder::start(const std::vector<std::wstring>& arguments
     const auto working_directory = directory.empty() ? game_ : directory;
     const bool started = CreateProcessW(executable().c_str(), line.data(), nullptr, nullptr, TRUE,
                                         0, nullptr, working_directory.c_str(), &startup, &process);
+    const DWORD error = GetLastError();
     CloseHandle(write_end);
     if (!started)
     {
         CloseHandle(read_end);
-        throw std::runtime_error("CreateProcessW failed");
+        throw std::runtime_error("CreateProcessW failed with error " + std::to_string(error));
     }
     CloseHandle(process.hThread);
     return Started(process.hProcess, read_end);
