@@ -3,6 +3,10 @@
 #include "CapturedLog.h"
 #include "support/SourceLine.h"
 
+#include <cstdint>
+#include <string>
+#include <utility>
+
 namespace
 {
 TEST_F(CapturedLog, EachFunctionWritesAtItsLevelFromItsOwnStatement)
@@ -31,11 +35,18 @@ TEST_F(CapturedLog, TagAndMessageAreWrittenAsGiven)
 
 TEST(AddressToHex, IsUpperCaseHexWithoutPrefix)
 {
-    EXPECT_EQ(AddressToHex(0), "");
-    EXPECT_EQ(AddressToHex(0xABC), "ABC");
-    EXPECT_EQ(AddressToHex(0xabc), "ABC");
-    EXPECT_EQ(AddressToHex(0x10), "10");
-    EXPECT_EQ(AddressToHex(0x140001000), "140001000");
-    EXPECT_EQ(AddressToHex(~std::uint64_t{0}), "FFFFFFFFFFFFFFFF");
+    const std::pair<std::uint64_t, std::string> cases[] = {
+        {0, ""},
+        {0x10, "10"},
+        {0x140001000, "140001000"},
+        // Every digit and every letter, which must all come out upper case.
+        {0x0123456789ABCDEF, "123456789ABCDEF"},
+        {0xFEDCBA9876543210, "FEDCBA9876543210"},
+        {~std::uint64_t{0}, "FFFFFFFFFFFFFFFF"},
+    };
+    for (const auto& [address, hex] : cases)
+    {
+        EXPECT_EQ(AddressToHex(address), hex) << std::hex << address;
+    }
 }
 } // namespace
