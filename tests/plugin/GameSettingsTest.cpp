@@ -5,7 +5,10 @@
 #include "REL/ID.h"
 #include "game/IDs.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The plugin's settings access against the fake game in this process, with the log it writes.
@@ -86,22 +89,27 @@ TEST_F(GameSettings, AMissingCollectionOrASettinglessNodeIsNotFound)
 
 TEST_F(GameSettings, EveryGameSettingLookupLogsWhereTheGamesLookupIs)
 {
-    fake_game::set_game_setting("sTitle", "Mr.");
-    EXPECT_EQ(GetGameSetting("sTitle"), "Mr.");
-    EXPECT_EQ(GetGameSetting("sUnknown"), "");
+    // Where the fake game's own address library puts the lookup, not where the plugin says it is.
+    const auto base = reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
+    const auto entries = fake_game::address_library_entries(base);
+    const auto lookup =
+        std::find_if(entries.begin(), entries.end(),
+                     [](const auto& entry) { return entry.id == game::id::LookupGameSetting; });
+    ASSERT_NE(lookup, entries.end());
+    const auto address = std::to_string(base + lookup->offset);
+    const Lines logged = {
+        "info [GetGameSettingInternal] funcPtr.address " + address,
+        "info [GetGameSettingInternal] funcPtr.offset " + std::to_string(lookup->offset),
+        "info [GetGameSettingInternal] funcPtr.get " + address,
+    };
 
-    const auto logged = lines();
-    ASSERT_EQ(logged.size(), 6u);
-    for (std::size_t at = 0; at < logged.size(); at += 3)
+    fake_game::set_game_setting("sTitle", "Mr.");
+    for (const auto& [name, text] : {std::pair{"sTitle", "Mr."}, std::pair{"sUnknown", ""}})
     {
-        const auto address = logged[at].substr(logged[at].rfind(' ') + 1);
-        const auto offset = std::stoull(logged[at + 1].substr(logged[at + 1].rfind(' ') + 1));
-        EXPECT_EQ(logged[at], "info [GetGameSettingInternal] funcPtr.address " + address);
-        EXPECT_EQ(logged[at + 1],
-                  "info [GetGameSettingInternal] funcPtr.offset " + std::to_string(offset));
-        EXPECT_EQ(logged[at + 2], "info [GetGameSettingInternal] funcPtr.get " + address);
-        EXPECT_EQ(std::stoull(address) - offset,
-                  reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr)));
+        SCOPED_TRACE(name);
+        clear();
+        EXPECT_EQ(GetGameSetting(name), text);
+        EXPECT_EQ(lines(), logged);
     }
 }
 
