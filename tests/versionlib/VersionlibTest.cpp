@@ -350,6 +350,23 @@ struct bad_input_case
     std::string message; // after "versionlib: "
 };
 
+std::string repeated(std::string_view text, std::size_t count)
+{
+    std::string out;
+    for (std::size_t index = 0; index < count; ++index)
+    {
+        out += text;
+    }
+    return out;
+}
+
+// Texts longer than a message shows, 80 bytes: where the 80th byte ends a letter, and where it
+// falls inside a two- or three-byte one.
+const std::string kLong(100, 'a');
+const std::string kLongAstral = repeated("𝔘", 25);
+const std::string kLongCyrillic = std::string("x").append(repeated("Ж", 50));
+const std::string kLongCjk = repeated("文", 30);
+
 std::vector<bad_input_case> bad_input_cases()
 {
     const std::pair<std::string, std::string> good_csv{"@in.csv", "1,2\n"};
@@ -430,6 +447,19 @@ std::vector<bad_input_case> bad_input_cases()
         // Commands and arguments.
         {{}, {}, "missing command (try versionlib --help)"},
         {{}, {"frob", "x"}, "unknown command \"frob\" (try versionlib --help)"},
+        // A long text is cut after 80 bytes, or before the letter that byte is in.
+        {{},
+         {std::string_view(kLong)},
+         fmt::format("unknown command \"{}...\" (try versionlib --help)", kLong.substr(0, 80))},
+        {{},
+         {std::string_view(kLongCyrillic)},
+         fmt::format("unknown command \"x{}...\" (try versionlib --help)", repeated("Ж", 39))},
+        {{},
+         {std::string_view(kLongCjk)},
+         fmt::format("unknown command \"{}...\" (try versionlib --help)", repeated("文", 26))},
+        {{},
+         {std::string_view(kLongAstral)},
+         fmt::format("unknown command \"{}...\" (try versionlib --help)", repeated("𝔘", 20))},
         {{}, {"dump"}, "dump: missing FILE (try versionlib --help)"},
         {{},
          {"dump", "a.bin", "b.bin"},

@@ -62,12 +62,18 @@ template <class... Args>
     throw command_error{fmt::format(format, std::forward<Args>(args)...)};
 }
 
-// `text` fit for a one-line message: control bytes escaped, long texts cut.
+// `text` fit for a one-line message: control bytes escaped, long texts cut, never inside a
+// UTF-8 sequence.
 std::string printable(std::string_view text)
 {
     constexpr std::size_t kLimit = 80;
+    auto cut = std::min(text.size(), kLimit);
+    while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    {
+        --cut;
+    }
     std::string out;
-    for (const char c : text.substr(0, kLimit))
+    for (const char c : text.substr(0, cut))
     {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F)
@@ -79,7 +85,7 @@ std::string printable(std::string_view text)
             out += c;
         }
     }
-    if (text.size() > kLimit)
+    if (cut < text.size())
     {
         out += "...";
     }
