@@ -81,6 +81,18 @@ const std::string kExampleDump = "id,offset\n"
                                  "299997,0x80\n"
                                  "300000,0x3008\n";
 
+// Paths in UTF-8, which versionlib takes and prints, to and from std::filesystem.
+fs::path utf8_path(std::string_view text)
+{
+    return std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size());
+}
+
+std::string utf8(const fs::path& path)
+{
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 std::string joined(const std::vector<std::string_view>& args)
 {
     std::string out;
@@ -113,7 +125,19 @@ class Versionlib : public testing::Test
     void TearDown() override
     {
         std::error_code ignored;
+        if (!previous_directory_.empty())
+        {
+            fs::current_path(previous_directory_, ignored);
+        }
         fs::remove_all(dir_, ignored);
+    }
+
+    // Makes this test's directory the working one until the test ends, for relative paths: a
+    // message cuts a path after 80 bytes, and the temporary directory's length varies.
+    void enter()
+    {
+        previous_directory_ = fs::current_path();
+        fs::current_path(dir_);
     }
 
     // `text` with each '@' standing for this test's directory.
@@ -122,28 +146,29 @@ class Versionlib : public testing::Test
         std::string out;
         for (const char c : text)
         {
-            out += c == '@' ? dir_.string() + "/" : std::string(1, c);
+            out += c == '@' ? utf8(dir_) + "/" : std::string(1, c);
         }
         return out;
     }
 
     void write(std::string_view name, const std::string& content) const
     {
-        std::ofstream(at(name), std::ios::binary) << content;
+        std::ofstream(utf8_path(at(name)), std::ios::binary) << content;
     }
 
     std::string read(std::string_view name) const
     {
-        std::ifstream in(at(name), std::ios::binary);
+        std::ifstream in(utf8_path(at(name)), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    std::vector<std::string> listing() const
+    // The names in `folder`, this test's directory by default.
+    std::vector<std::string> listing(std::string_view folder = "@") const
     {
         std::vector<std::string> names;
-        for (const auto& item : fs::directory_iterator(dir_))
+        for (const auto& item : fs::directory_iterator(utf8_path(at(folder))))
         {
-            names.push_back(item.path().filename().string());
+            names.push_back(utf8(item.path().filename()));
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -165,6 +190,7 @@ class Versionlib : public testing::Test
     }
 
     fs::path dir_;
+    fs::path previous_directory_;
 };
 
 TEST_F(Versionlib, DumpsTheWorkedExampleInIdOrder)
@@ -293,6 +319,36 @@ TEST_F(Versionlib, PackReplacesAnOutputOnlyWhenItSucceeds)
               "id,offset\n1,0x2\n");
     // No temporary file is left beside the output.
     EXPECT_EQ(listing(), (std::vector<std::string>{"bad.csv", "good.csv", "out.bin"}));
+}
+
+TEST_F(Versionlib, PathsInAnyScriptAreOpenedAndPrintedAsGiven)
+{
+    enter();
+    // Cyrillic, CJK, letters beyond the BMP (surrogate pairs in UTF-16), and Latin letters that
+    // Windows-1252 has, but as other bytes than UTF-8's.
+    for (const std::string script : {"Дмитрий", "文档", "𝔘𝔫𝔦𝔠𝔬𝔡𝔢", "Ünïcødé"})
+    {
+        SCOPED_TRACE(script);
+        const auto in = script + "/例.csv";
+        const auto lib = script + "/lib.bin";
+        const auto none = script + "/none.bin";
+        ASSERT_TRUE(fs::create_directory(utf8_path(script)));
+        write(in, "300000,0x3008\n100,4096\n299997,128\n105,0x1008\n");
+
+        const auto packed = run({"pack", "--game-version", "1.2.3.4", in, lib});
+        EXPECT_EQ(packed.code, 0) << packed.err;
+        EXPECT_EQ(packed.out, lib + ": 4 entries, 49 bytes\n");
+        EXPECT_EQ(listing("@" + script), (std::vector<std::string>{"lib.bin", "例.csv"}));
+
+        const auto dumped = run({"dump", lib});
+        EXPECT_EQ(dumped.code, 0) << dumped.err;
+        EXPECT_TRUE(dumped.out.ends_with(kExampleDump)) << dumped.out;
+
+        EXPECT_EQ(run({"check", lib, "--game-version", "1.2.3.5"}).err,
+                  "versionlib: " + lib + ": game version is 1.2.3.4, expected 1.2.3.5\n");
+        EXPECT_EQ(run({"dump", none}).err,
+                  "versionlib: " + none + ": cannot open: No such file or directory\n");
+    }
 }
 
 TEST_F(Versionlib, CheckPassesOrNamesEachProblem)

@@ -272,10 +272,25 @@ REL::Version require_game_version(std::string_view command, const arguments& par
 
 // ---- files ----
 
+// Paths are UTF-8 text, as every text here. On Windows the path holds them in UTF-16 and the
+// file is opened through the wide C runtime, since the narrow one reads the ANSI code page.
+std::filesystem::path file_path(std::string_view path)
+{
+    return std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size());
+}
+
+std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
+{
+#ifdef _WIN32
+    return _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
+#else
+    return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
+#endif
+}
+
 std::vector<std::byte> read_file(std::string_view path)
 {
-    const std::string name(path);
-    std::FILE* file = std::fopen(name.c_str(), "rb");
+    std::FILE* file = open_file(file_path(path), false);
     if (!file)
     {
         fail("{}: cannot open: {}", printable(path), std::strerror(errno));
@@ -301,11 +316,11 @@ std::vector<std::byte> read_file(std::string_view path)
 void write_file(std::string_view path, std::span<const std::byte> bytes)
 {
     std::random_device random;
-    const std::filesystem::path target{std::string(path)};
+    const auto target = file_path(path);
     auto temporary = target;
     temporary += fmt::format(".versionlib-{:08x}.tmp", random());
 
-    std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
+    std::FILE* file = open_file(temporary, true);
     if (!file)
     {
         fail("{}: cannot write: {}", printable(path), std::strerror(errno));
