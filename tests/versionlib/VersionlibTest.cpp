@@ -174,8 +174,9 @@ class Versionlib : public testing::Test
         return names;
     }
 
-    // Runs versionlib on `args`, with '@' in them standing for this test's directory.
-    outcome run(const std::vector<std::string_view>& args) const
+    // Runs versionlib on `args`, with '@' in them standing for this test's directory. Standard
+    // output goes to `output` when given, and the outcome's `out` stays empty.
+    outcome run(const std::vector<std::string_view>& args, std::streambuf* output = nullptr) const
     {
         std::vector<std::string> resolved;
         for (const auto arg : args)
@@ -184,8 +185,9 @@ class Versionlib : public testing::Test
         }
         const std::vector<std::string_view> views(resolved.begin(), resolved.end());
         std::ostringstream out;
+        std::ostream given(output);
         std::ostringstream err;
-        const int code = run_versionlib(views, out, err);
+        const int code = run_versionlib(views, output ? given : out, err);
         return {code, out.str(), err.str()};
     }
 
@@ -596,5 +598,51 @@ TEST_F(Versionlib, HelpGoesToStandardOutput)
     EXPECT_EQ(result.code, 0);
     EXPECT_TRUE(result.out.starts_with("usage: versionlib dump FILE\n")) << result.out;
     EXPECT_EQ(result.err, "");
+}
+
+// Standard output that takes no byte, as a full disk, or takes them all and fails only when
+// flushed, as a buffered one does.
+class failing_output : public std::streambuf
+{
+  public:
+    explicit failing_output(bool on_flush) : on_flush_(on_flush) {}
+
+  protected:
+    int_type overflow(int_type c) override
+    {
+        return on_flush_ ? traits_type::not_eof(c) : traits_type::eof();
+    }
+    std::streamsize xsputn(const char*, std::streamsize count) override
+    {
+        return on_flush_ ? count : 0;
+    }
+    int sync() override { return on_flush_ ? -1 : 0; }
+
+  private:
+    bool on_flush_;
+};
+
+TEST_F(Versionlib, OutputThatCannotBeWrittenFailsTheCommand)
+{
+    write("@lib.bin", kExample);
+    write("@in.csv", "1,2\n");
+    const std::vector<std::string_view> commands[] = {
+        {"--help"},
+        {"dump", "@lib.bin"},
+        {"pack", "--game-version", "1.2.3.4", "@in.csv", "@out.bin"},
+    };
+    for (const bool on_flush : {false, true})
+    {
+        for (const auto& args : commands)
+        {
+            SCOPED_TRACE(joined(args) + (on_flush ? " (fails on flush)" : " (fails to write)"));
+            failing_output output(on_flush);
+
+            const auto result = run(args, &output);
+
+            EXPECT_EQ(result.code, 2);
+            EXPECT_EQ(result.err, "versionlib: cannot write standard output\n");
+        }
+    }
 }
 } // namespace

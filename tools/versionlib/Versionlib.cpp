@@ -47,7 +47,8 @@ constexpr std::string_view kUsage =
 
 exit status: 0 done
              1 check found problems (one line each on stderr)
-             2 bad arguments, or a file that cannot be read or is malformed (one line on stderr)
+             2 bad arguments, a file that cannot be read or written or is malformed, or
+               standard output that cannot be written (one line on stderr)
 )";
 
 // Ends the command with one line on stderr; the text is already free of line breaks.
@@ -670,7 +671,13 @@ int run_versionlib(std::span<const std::string_view> args, std::ostream& out, st
     std::string message;
     try
     {
-        return run(args, out, err);
+        const int status = run(args, out, err);
+        // A stream that failed once stays failed, so this sees every write, the flush included.
+        if (!out.flush())
+        {
+            fail("cannot write standard output");
+        }
+        return status;
     }
     catch (const command_error& error)
     {
