@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -321,6 +325,55 @@ TEST_F(Versionlib, PackReplacesAnOutputOnlyWhenItSucceeds)
               "id,offset\n1,0x2\n");
     // No temporary file is left beside the output.
     EXPECT_EQ(listing(), (std::vector<std::string>{"bad.csv", "good.csv", "out.bin"}));
+}
+
+TEST_F(Versionlib, PackReplacesNothingButARegularFile)
+{
+    enter();
+    write("in.csv", "1,2\n");
+    write("target.bin", "old");
+    ASSERT_TRUE(fs::create_directory("folder"));
+    struct refused
+    {
+        std::string path;
+        std::string kind;
+    };
+    std::vector<refused> cases = {{"folder", "directory"}};
+#ifdef _WIN32
+    cases.push_back({"NUL", "device"});
+#else
+    fs::create_symlink("target.bin", "link.bin");
+    fs::create_symlink("none.bin", "dangling.bin");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    cases.push_back({"link.bin", "symbolic link"});
+    cases.push_back({"dangling.bin", "symbolic link"});
+    cases.push_back({"fifo", "pipe"});
+#endif
+    // Each name with the kind of what it is, links not followed.
+    const auto kinds = [this]
+    {
+        std::vector<std::pair<std::string, fs::file_type>> out;
+        for (const auto& item : fs::directory_iterator(dir_))
+        {
+            out.emplace_back(utf8(item.path().filename()), item.symlink_status().type());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto before = kinds();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const auto result = run({"pack", "--game-version", "1.2.3.4", "in.csv", c.path});
+
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.err, "versionlib: " + c.path + ": cannot write: it is a " + c.kind +
+                                  ", not a regular file\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(kinds(), before);
+    }
+    EXPECT_EQ(read("target.bin"), "old");
 }
 
 TEST_F(Versionlib, PathsInAnyScriptAreOpenedAndPrintedAsGiven)

@@ -1,5 +1,6 @@
 #include "Versionlib.h"
 
+#include "FileKind.h"
 #include "REL/AddressLibrary.h"
 #include "REL/Version.h"
 
@@ -313,11 +314,41 @@ std::vector<std::byte> read_file(std::string_view path)
     return bytes;
 }
 
+std::string_view kind_name(file_kind kind)
+{
+    switch (kind)
+    {
+    case file_kind::directory:
+        return "directory";
+    case file_kind::symbolic_link:
+        return "symbolic link";
+    case file_kind::device:
+        return "device";
+    case file_kind::pipe:
+        return "pipe";
+    default:
+        return "special file";
+    }
+}
+
 // Writes beside `path` and renames over it, so that `path` is either left alone or complete.
+// The rename would put the file in the place of whatever is there, a symbolic link rather than
+// its target or a device included, so only a regular file is replaced.
 void write_file(std::string_view path, std::span<const std::byte> bytes)
 {
-    std::random_device random;
     const auto target = file_path(path);
+    std::error_code unknown;
+    const auto kind = kind_of(target, unknown);
+    if (unknown)
+    {
+        fail("{}: cannot write: {}", printable(path), unknown.message());
+    }
+    if (kind != file_kind::absent && kind != file_kind::regular)
+    {
+        fail("{}: cannot write: it is a {}, not a regular file", printable(path), kind_name(kind));
+    }
+
+    std::random_device random;
     auto temporary = target;
     temporary += fmt::format(".versionlib-{:08x}.tmp", random());
 

@@ -1,0 +1,60 @@
+#include "FileKind.h"
+
+#include <windows.h>
+
+file_kind kind_of(const std::filesystem::path& path, std::error_code& error)
+{
+    error.clear();
+    // No access asked, so that nothing is kept from opening it; the link or junction itself,
+    // not its target; a directory as well as a file.
+    const HANDLE file = CreateFileW(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        {
+            return file_kind::absent;
+        }
+        error = std::error_code(static_cast<int>(code), std::system_category());
+        return file_kind::other;
+    }
+
+    auto kind = file_kind::other;
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    switch (GetFileType(file))
+    {
+    case FILE_TYPE_CHAR:
+        kind = file_kind::device;
+        break;
+    case FILE_TYPE_PIPE:
+        kind = file_kind::pipe;
+        break;
+    case FILE_TYPE_DISK:
+        if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info))
+        {
+            error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+        }
+        else if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                 (info.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
+                  info.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT))
+        {
+            kind = file_kind::symbolic_link;
+        }
+        else if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            kind = file_kind::directory;
+        }
+        else
+        {
+            // Other reparse points, such as files kept in the cloud, are files all the same.
+            kind = file_kind::regular;
+        }
+        break;
+    default:
+        break;
+    }
+    CloseHandle(file);
+    return kind;
+}
