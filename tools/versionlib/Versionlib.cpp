@@ -1,6 +1,6 @@
 #include "Versionlib.h"
 
-#include "FileKind.h"
+#include "FileSystem.h"
 #include "REL/AddressLibrary.h"
 #include "REL/Version.h"
 
@@ -274,20 +274,10 @@ REL::Version require_game_version(std::string_view command, const arguments& par
 
 // ---- files ----
 
-// Paths are UTF-8 text, as every text here. On Windows the path holds them in UTF-16 and the
-// file is opened through the wide C runtime, since the narrow one reads the ANSI code page.
+// Paths are UTF-8 text, as every text here; on Windows the path holds them in UTF-16.
 std::filesystem::path file_path(std::string_view path)
 {
     return std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size());
-}
-
-std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
-{
-#ifdef _WIN32
-    return _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
-#else
-    return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
-#endif
 }
 
 std::vector<std::byte> read_file(std::string_view path)

@@ -1,6 +1,11 @@
-#include "FileKind.h"
+#include "FileSystem.h"
 
 #include <windows.h>
+
+std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
+{
+    return _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
+}
 
 file_kind kind_of(const std::filesystem::path& path, std::error_code& error)
 {

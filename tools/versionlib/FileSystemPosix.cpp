@@ -1,4 +1,9 @@
-#include "FileKind.h"
+#include "FileSystem.h"
+
+std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
+{
+    return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
+}
 
 file_kind kind_of(const std::filesystem::path& path, std::error_code& error)
 {

@@ -1,7 +1,14 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+// The two file-system questions whose answers differ between Windows and the rest.
+
+// Opens `path` to read or to write, as binary. On Windows through the wide C runtime: the narrow
+// one would take the path in the ANSI code page.
+std::FILE* open_file(const std::filesystem::path& path, bool for_writing);
 
 // What sits at a path, as far as replacing it goes.
 enum class file_kind
