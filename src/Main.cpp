@@ -16,6 +16,13 @@
 #include <cstring>
 #include <exception>
 
+namespace
+{
+constexpr std::uint32_t kGameVersion =
+    SFSE::PackVersion(CORBELWICK_GAME_VERSION_MAJOR, CORBELWICK_GAME_VERSION_MINOR,
+                      CORBELWICK_GAME_VERSION_PATCH, CORBELWICK_GAME_VERSION_TWEAK);
+} // namespace
+
 extern "C" constinit const SFSE::PluginVersionData SFSEPlugin_Version{
     .recordVersion = SFSE::PluginVersionData::kRecordVersion,
     .pluginVersion = SFSE::PackVersion(CORBELWICK_VERSION_MAJOR, CORBELWICK_VERSION_MINOR,
@@ -24,8 +31,8 @@ extern "C" constinit const SFSE::PluginVersionData SFSEPlugin_Version{
     .author = CORBELWICK_AUTHOR,
     .addressFlags = SFSE::PluginVersionData::kAddressLibraryFlag,
     .structureFlags = SFSE::PluginVersionData::kStructureFlag,
-    // The game version 1.10.32.0, listed twice as the host expects.
-    .gameVersions = {SFSE::PackVersion(1, 10, 32, 0), SFSE::PackVersion(1, 10, 32, 0)},
+    // The game version the plugin is built for, listed twice as the host expects.
+    .gameVersions = {kGameVersion, kGameVersion},
     .minimumHostVersion = 0,
     .reserved = {},
 };

@@ -18,6 +18,19 @@ while IFS= read -r row; do
     fi
 done <<<"$table"
 
+# Every game version the guides name, dotted or in a file name, is the one the plugin is built for.
+game=$(sed -n 's/^set(CORBELWICK_GAME_VERSION \([0-9.]*\))$/\1/p' CMakeLists.txt)
+game_dashed=${game//./-}
+for guide in README.md docs/guide.*.md tools/versionlib/README.md; do
+    [ -e "$guide" ] || continue
+    for named in $(grep -oE '\b[0-9]+[.-][0-9]+[.-][0-9]+[.-][0-9]+\b' "$guide" | sort -u); do
+        if [ "$named" != "$game" ] && [ "$named" != "$game_dashed" ]; then
+            echo "$guide: names game version $named, but the plugin is built for $game"
+            status=1
+        fi
+    done
+done
+
 version=$(sed -n 's/^project(Corbelwick VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
 if ! grep -q "^Version $version " README.md; then
     echo "README.md: its version is not the project's, $version"

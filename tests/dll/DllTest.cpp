@@ -1,3 +1,5 @@
+#include "PluginInfo.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -49,8 +51,12 @@ TEST_F(PluginDll, ExportsTheIdentityRecordByteForByte)
     std::memcpy(expected.data() + 264, "Tamsoret", 8);
     put<std::uint32_t>(expected, 520, 2);
     put<std::uint32_t>(expected, 524, 4);
-    put<std::uint32_t>(expected, 528, 0x010A0200);
-    put<std::uint32_t>(expected, 532, 0x010A0200);
+    // The game version the plugin is built for, packed: 1.10.32.0 is 0x010A0200.
+    constexpr std::uint32_t game_version =
+        CORBELWICK_GAME_VERSION_MAJOR << 24 | CORBELWICK_GAME_VERSION_MINOR << 16 |
+        CORBELWICK_GAME_VERSION_PATCH << 4 | CORBELWICK_GAME_VERSION_TWEAK;
+    put<std::uint32_t>(expected, 528, game_version);
+    put<std::uint32_t>(expected, 532, game_version);
 
     const auto* record =
         reinterpret_cast<const void*>(GetProcAddress(module_, "SFSEPlugin_Version"));

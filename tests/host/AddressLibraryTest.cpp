@@ -1,6 +1,7 @@
 #include "StandIn.h"
 
 #include "REL/AddressLibrary.h"
+#include "support/GameVersion.h"
 #include "support/SourceLine.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using REL::database::entry_t;
 const std::vector<entry_t> kEntries{{100, 0x1000}, {105, 0x1008}, {299997, 0x80}, {300000, 0x3008}};
 
 std::vector<std::byte> library(const std::vector<entry_t>& entries = kEntries,
-                               REL::Version version = {1, 10, 32, 0})
+                               REL::Version version = kGameVersion)
 {
     return REL::database::encode_file(version, 8, "test", entries);
 }
@@ -39,8 +40,7 @@ std::vector<std::byte> patched(std::vector<std::byte> bytes, std::size_t at, std
 // Where the plugin looks, relative to the working directory.
 fs::path library_path(bool steam)
 {
-    return fs::path(L"Data\\SFSE\\Plugins") /
-           (steam ? L"versionlib-1-10-32-0.bin" : L"versionlib-1-10-32-0-1.bin");
+    return fs::path(L"Data\\SFSE\\Plugins") / address_library_name(steam);
 }
 
 // A game folder with the probe plugin; a Steam copy carries a module named like Steam's library.
@@ -98,7 +98,8 @@ std::string cannot_load_message(const fs::path& path, std::string_view platform)
            "the game or running on unsupported platform.\nPlease continue to the mod page for "
            "address library to download an appropriate version or platform. \nIf one is not "
            "available, then it is likely that address library has not yet added support for this "
-           "version of the game or this platform.\nCurrent version: 1.10.32.0\nCurrent platform: " +
+           "version of the game or this platform.\nCurrent version: " CORBELWICK_GAME_VERSION_TEXT
+           "\nCurrent platform: " +
            std::string(platform);
 }
 
@@ -178,8 +179,8 @@ TEST_P(Platforms, AnExistingMappingTooSmallForTheTableCannotBeUsed)
     {
         entries.push_back({id, id * 8});
     }
-    const auto name =
-        std::wstring(L"CommonLibSF-Offsets-v2-1-10-32-0-") + (GetParam() ? L"0" : L"1");
+    const auto name = L"CommonLibSF-Offsets-v2-" + fs::path(kGameVersion.text("-")).wstring() +
+                      (GetParam() ? L"-0" : L"-1");
     const HANDLE small =
         CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, name.c_str());
     ASSERT_NE(small, nullptr);
@@ -225,6 +226,10 @@ TEST_F(AddressLibrary, ADirectoryWithTheFilesNameCannotBeOpened)
 
 TEST_F(AddressLibrary, TheHeaderMustHaveFormat2AndTheGamesVersion)
 {
+    const REL::Version later{kGameVersion[0], kGameVersion[1], kGameVersion[2],
+                             static_cast<std::uint16_t>(kGameVersion[3] + 1)};
+    const REL::Version earlier{kGameVersion[0], kGameVersion[1],
+                               static_cast<std::uint16_t>(kGameVersion[2] - 1), kGameVersion[3]};
     const struct
     {
         std::vector<std::byte> file;
@@ -233,10 +238,10 @@ TEST_F(AddressLibrary, TheHeaderMustHaveFormat2AndTheGamesVersion)
     } cases[] = {
         {patched(library(), kFormatAt, 1), unsupported_format_message(1), "kUnsupportedFormat"},
         {patched(library(), kFormatAt, 3), unsupported_format_message(3), "kUnsupportedFormat"},
-        {library(kEntries, {1, 10, 32, 1}), "Address library version mismatch.\nRead-in: 1.10.32.1",
+        {library(kEntries, later), "Address library version mismatch.\nRead-in: " + later.text("."),
          "kVersionMismatch"},
-        {library(kEntries, {1, 10, 31, 0}), "Address library version mismatch.\nRead-in: 1.10.31.0",
-         "kVersionMismatch"},
+        {library(kEntries, earlier),
+         "Address library version mismatch.\nRead-in: " + earlier.text("."), "kVersionMismatch"},
     };
     for (const auto& example : cases)
     {
@@ -251,7 +256,8 @@ TEST_F(AddressLibrary, TheHeaderMustHaveFormat2AndTheGamesVersion)
 TEST_F(AddressLibrary, VersionPartsKeepTheirLow16Bits)
 {
     const ProbeGame game;
-    game.write_library(patched(library(), kFirstVersionPartAt, 65537)); // 1 in 16 bits
+    // The first part plus 65536, which is the game's in its low 16 bits.
+    game.write_library(patched(library(), kFirstVersionPartAt, 0x10000u + kGameVersion[0]));
     const auto run = game.resolve(L"105");
     EXPECT_EQ(run.exit_code, 0u) << run.output;
     EXPECT_TRUE(reported(run.output, "id 105 is at offset 0x1008")) << run.output;

@@ -1,5 +1,6 @@
 #include "StandIn.h"
 
+#include "support/GameVersion.h"
 #include "support/SourceLine.h"
 
 #include <fmt/format.h>
@@ -438,7 +439,7 @@ TEST_P(DamagedLibraries, EndTheGameWithAMessageThatSaysWhy)
     EXPECT_EQ(result.exit_code, 1u) << result.output;
     EXPECT_FALSE(reported(result.output, "done")) << result.output;
 
-    const auto library = utf8(game_.path() / L"Data\\SFSE\\Plugins\\versionlib-1-10-32-0-1.bin");
+    const auto library = utf8(game_.path() / L"Data\\SFSE\\Plugins" / address_library_name(false));
     auto message = GetParam().message;
     message.replace(message.find('@'), 1, library);
     const auto box = message_box(result.output);
@@ -455,7 +456,7 @@ const std::string kCutShort =
     "unsupported platform.\nPlease continue to the mod page for address library to download an "
     "appropriate version or platform. \nIf one is not available, then it is likely that address "
     "library has not yet added support for this version of the game or this platform.\nCurrent "
-    "version: 1.10.32.0\nCurrent platform: Microsoft Store";
+    "version: " CORBELWICK_GAME_VERSION_TEXT "\nCurrent platform: Microsoft Store";
 
 INSTANTIATE_TEST_SUITE_P(
     DamageTable, DamagedLibraries,

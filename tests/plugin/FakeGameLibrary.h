@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/FakeGame.h"
+#include "support/GameVersion.h"
 
 #include <windows.h>
 
@@ -46,7 +47,7 @@ inline const std::filesystem::path& use_fake_game_library()
     static const std::filesystem::path library = []
     {
         const auto path =
-            folder.path() / L"Data" / L"SFSE" / L"Plugins" / L"versionlib-1-10-32-0-1.bin";
+            folder.path() / L"Data" / L"SFSE" / L"Plugins" / address_library_name(false);
         const auto base = reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
         fake_game::write_address_library(path, fake_game::address_library_entries(base));
         return path;

@@ -1,5 +1,6 @@
 #include "REL/Module.h"
 
+#include "support/GameVersion.h"
 #include "support/SourceLine.h"
 #include "util/ModuleFileName.h"
 
@@ -29,7 +30,7 @@ TEST(HostModule, DescribesTheProcessExecutable)
     const auto base = reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
 
     EXPECT_EQ(module.base_address(), base);
-    EXPECT_EQ(module.version(), REL::Version(1, 10, 32, 0));
+    EXPECT_EQ(module.version(), kGameVersion);
     EXPECT_EQ(module.executable_path(), module_file_name(nullptr));
     EXPECT_EQ(&REL::host_module(), &module);
 

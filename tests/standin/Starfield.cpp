@@ -34,6 +34,7 @@
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
 #include "support/FakeGame.h"
+#include "support/GameVersion.h"
 #include "util/Text.h"
 
 #include <fmt/format.h>
@@ -517,8 +518,7 @@ void set_up_game(const Options& options)
         overwrite(bytes, header_size - 4, *options.library_count);
     }
     const bool steam = GetModuleHandleW(L"steam_api64") != nullptr;
-    const fs::path file = fs::path(L"Data") / L"SFSE" / L"Plugins" /
-                          (steam ? L"versionlib-1-10-32-0.bin" : L"versionlib-1-10-32-0-1.bin");
+    const fs::path file = fs::path(L"Data") / L"SFSE" / L"Plugins" / address_library_name(steam);
     fake_game::write_file(file, bytes);
     report(fmt::format("wrote the address library {} with {} entries", utf8(file.wstring()),
                        entries.size()));

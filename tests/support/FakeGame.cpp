@@ -1,6 +1,7 @@
 #include "FakeGame.h"
 
 #include "game/IDs.h"
+#include "support/GameVersion.h"
 
 #include <cstring>
 #include <deque>
@@ -195,7 +196,7 @@ std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_
 
 std::vector<std::byte> address_library(std::span<const REL::database::entry_t> entries)
 {
-    return REL::database::encode_file({1, 10, 32, 0}, 8, "fake game", entries);
+    return REL::database::encode_file(kGameVersion, 8, "fake game", entries);
 }
 
 void write_file(const std::filesystem::path& file, std::span<const std::byte> bytes)

@@ -49,7 +49,7 @@ const void* a_game_variable();
 // The six ids the plugin resolves, as offsets from the image at `image_base`.
 std::vector<REL::database::entry_t> address_library_entries(std::uint64_t image_base);
 
-// An address library for the game's version, 1.10.32.0, with pointer size 8.
+// An address library for the game's version, kGameVersion, with pointer size 8.
 std::vector<std::byte> address_library(std::span<const REL::database::entry_t> entries);
 // Writes a file, creating the folders of its path.
 void write_file(const std::filesystem::path& file, std::span<const std::byte> bytes);
