@@ -1,43 +1,51 @@
 #!/usr/bin/env bash
-# Keeps the README true to the code: every message of its troubleshooting table must still be
-# written somewhere in the sources, and its version must be the project's.
+# Keeps the players' guides true to the code: every message of the README's troubleshooting table
+# must still be written somewhere in the sources, each translated guide's table must quote the
+# same messages, every game version a guide names must be the one the plugin is built for, and
+# the README's version must be the project's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 status=0
-table=$(awk '/^### Troubleshooting/ { on = 1; next } /^#/ { on = 0 } on && /^\| `/' README.md)
-if [ -z "$table" ]; then
-    echo "README.md: no troubleshooting table found"
-    exit 1
-fi
-while IFS= read -r row; do
-    message=$(printf '%s\n' "$row" | sed -n 's/^| `\([^`]*\)`.*/\1/p')
-    if ! grep -rqF -- "$message" src include; then
-        echo "README.md: \"$message\" is no longer written by the code"
-        status=1
+complain() {
+    echo "$1"
+    status=1
+}
+
+# The backquoted messages that open the rows of a guide's troubleshooting table, in order: the
+# players' part of a guide has that one table whose rows begin with "| `".
+table_messages() {
+    awk '/^## For developers/ { exit } /^\| `/ { print }' "$1" | sed -n 's/^| `\([^`]*\)`.*/\1/p'
+}
+
+messages=$(table_messages README.md)
+[ -n "$messages" ] || complain "README.md: no troubleshooting table found"
+while IFS= read -r message; do
+    grep -rqF -- "$message" src include ||
+        complain "README.md: \"$message\" is no longer written by the code"
+done <<<"$messages"
+
+for guide in docs/guide.*.md; do
+    [ -e "$guide" ] || continue
+    if [ "$(table_messages "$guide")" != "$messages" ]; then
+        complain "$guide: its troubleshooting table does not quote the README's messages, in order"
+        diff <(table_messages "$guide") <(echo "$messages") | head -n 10 || true
     fi
-done <<<"$table"
+done
 
 # Every game version the guides name, dotted or in a file name, is the one the plugin is built for.
 game=$(sed -n 's/^set(CORBELWICK_GAME_VERSION \([0-9.]*\))$/\1/p' CMakeLists.txt)
-game_dashed=${game//./-}
 for guide in README.md docs/guide.*.md tools/versionlib/README.md; do
     [ -e "$guide" ] || continue
     for named in $(grep -oE '\b[0-9]+[.-][0-9]+[.-][0-9]+[.-][0-9]+\b' "$guide" | sort -u); do
-        if [ "$named" != "$game" ] && [ "$named" != "$game_dashed" ]; then
-            echo "$guide: names game version $named, but the plugin is built for $game"
-            status=1
-        fi
+        [ "$named" = "$game" ] || [ "$named" = "${game//./-}" ] ||
+            complain "$guide: names game version $named, but the plugin is built for $game"
     done
 done
 
 version=$(sed -n 's/^project(Corbelwick VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
-if ! grep -q "^Version $version " README.md; then
-    echo "README.md: its version is not the project's, $version"
-    status=1
-fi
-if ! grep -q "^## $version " CHANGELOG.md; then
-    echo "CHANGELOG.md: no entry for the project's version, $version"
-    status=1
-fi
+grep -q "^Corbelwick $version, for Starfield $game " README.md ||
+    complain "README.md: it does not say \"Corbelwick $version, for Starfield $game\""
+grep -q "^## $version " CHANGELOG.md ||
+    complain "CHANGELOG.md: no entry for the project's version, $version"
 exit $status

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -182,6 +183,56 @@ TEST_F(LanguagePatch, AFrenchGameIsPatchedAndLoggedStepByStep)
     EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter protection"), "0x20");
     EXPECT_EQ(title_after(result.output, kMr), "[Mr]");
     EXPECT_EQ(title_after(result.output, kMiss), "[Miss]");
+}
+
+// The README's sample of a French game's log, each line without its time stamp; "..." lines, which
+// stand for lines left out, are left out.
+std::vector<std::string> readme_sample_log()
+{
+    std::ifstream readme(fs::path(source_file(L"README.md")));
+    std::vector<std::string> sample;
+    bool in_sample = false;
+    static const std::regex time_stamp(R"(^    \[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] )");
+    for (std::string line; std::getline(readme, line);)
+    {
+        if (!in_sample)
+        {
+            in_sample = line.ends_with("A French game's log:");
+            continue;
+        }
+        if (line.empty())
+        {
+            if (sample.empty())
+            {
+                continue;
+            }
+            break;
+        }
+        std::smatch match;
+        if (std::regex_search(line, match, time_stamp))
+        {
+            sample.push_back(match.suffix());
+        }
+        else if (line != "    ...")
+        {
+            sample.push_back("(not a log line) " + line);
+        }
+    }
+    return sample;
+}
+
+TEST_F(LanguagePatch, TheReadmesSampleLogIsWhatAFrenchGameWrites)
+{
+    const auto sample = readme_sample_log();
+    ASSERT_GE(sample.size(), 3u);
+    run({L"--language", L"fr"});
+    const auto logged = log_records();
+    auto at = logged.begin();
+    for (const auto& line : sample)
+    {
+        at = std::find(at, logged.end(), line);
+        ASSERT_NE(at, logged.end()) << "not in the log, or not in this order: " << line;
+    }
 }
 
 struct Stop
