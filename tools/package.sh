@@ -29,8 +29,9 @@ rm -rf "$stage"
 plugins="$stage/main/Data/SFSE/Plugins"
 mkdir -p "$plugins" "$stage/tools" "$stage/symbols"
 
-# Text files for Windows: CRLF line ends.
-crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
+# Text files for Windows: CRLF line ends, and a UTF-8 byte-order mark, so that every editor,
+# Notepad on a Japanese system included, reads the letters as UTF-8.
+crlf() { { printf '\xEF\xBB\xBF'; sed 's/\r*$/\r/' "$1"; } >"$2"; }
 
 # The shipped programs without their debug information, which goes to the symbols archive; each
 # names its debug file, so that debuggers and addr2line find the functions and lines again.
