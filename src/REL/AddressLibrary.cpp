@@ -278,7 +278,12 @@ read_result unpack_entries(std::span<const std::byte> entries, const header_t& h
     // that are refused.
     byte_cursor in(entries);
     in.skip(state.consumed);
-    auto [id, offset, slot, consumed, out_of_order] = state;
+    // Plain copies, not a structured binding: the lambda below uses them, which clang 14 (the
+    // fuzzer's compiler) does not allow of bindings.
+    auto id = state.id;
+    auto offset = state.offset;
+    auto* slot = state.slot;
+    auto out_of_order = state.out_of_order;
     const auto result = [&](read_status status, file_field field, std::size_t position)
     {
         return read_result{status, field, static_cast<std::size_t>(slot - begin), position,
