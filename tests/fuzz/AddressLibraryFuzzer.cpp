@@ -1,5 +1,6 @@
 // Treats the input as an address-library file and checks the decoder against a second, independent
-// decoder, then checks sorting, lookup and that the encoder's output decodes back.
+// decoder, result field by result field, then checks sorting, lookup and that the encoder's output
+// decodes back.
 #include "REL/AddressLibrary.h"
 
 #include <algorithm>
@@ -26,31 +27,8 @@ void check(bool holds, const char* property)
 }
 
 // A second decoder written from the file layout alone, on raw pointers and with none of the code
-// under test, so that a fault shows as a disagreement instead of agreeing with itself.
-struct reference_file
-{
-    enum outcome_t
-    {
-        ok,
-        short_header, // the file ends inside the header
-        other_format,
-        unhandled_type,
-        zero_pointer_size,
-        short_entries, // the file ends inside an entry
-    };
-    outcome_t outcome = ok;
-    std::uint32_t format = 0;
-    std::uint16_t version[4]{};
-    std::string_view name; // the whole name, not cut to 19 bytes
-    std::uint32_t pointer_size = 0;
-    std::uint32_t address_count = 0;
-    std::size_t header_end = 0;
-    std::vector<entry_t> entries; // the complete ones
-    std::vector<std::size_t> entry_sizes;
-    std::vector<bool> scale_wrapped; // the scaled offset's product overflowed 64 bits
-    std::size_t end = 0;             // where decoding stopped
-};
-
+// under test, so that a fault shows as a disagreement instead of agreeing with itself. It speaks
+// the decoder's result vocabulary (read_status, file_field) so the two compare field by field.
 class raw_cursor
 {
   public:
@@ -87,6 +65,87 @@ class raw_cursor
     const std::uint8_t* end_;
 };
 
+struct reference_header
+{
+    read_status status = read_status::ok;
+    file_field field = file_field::format; // on failure
+    std::size_t position = 0;              // the failing field's start, or the header's size
+    std::uint32_t format = 0;
+    std::uint16_t version[4]{};
+    std::string_view name; // the whole name, not cut to 19 bytes
+    std::uint32_t pointer_size = 0;
+    std::uint32_t address_count = 0;
+};
+
+reference_header reference_read_header(std::span<const std::uint8_t> bytes)
+{
+    reference_header header;
+    raw_cursor in(bytes);
+    // Each field in turn: where the file ends inside one, that field is named.
+    const auto present = [&](std::size_t size, file_field field)
+    {
+        if (in.has(size))
+        {
+            return true;
+        }
+        header.status = read_status::ends_early;
+        header.field = field;
+        header.position = in.position();
+        return false;
+    };
+    if (!present(4, file_field::format))
+    {
+        return header;
+    }
+    header.format = static_cast<std::uint32_t>(in.take(4));
+    if (header.format != 2)
+    {
+        header.status = read_status::unsupported_format;
+        return header;
+    }
+    if (!present(16, file_field::version))
+    {
+        return header;
+    }
+    for (auto& part : header.version)
+    {
+        part = static_cast<std::uint16_t>(in.take(4));
+    }
+    if (!present(4, file_field::name_length))
+    {
+        return header;
+    }
+    const auto name_length = static_cast<std::uint32_t>(in.take(4));
+    if (!present(name_length, file_field::name))
+    {
+        return header;
+    }
+    header.name = std::string_view(in.skip(name_length), name_length);
+    if (!present(4, file_field::pointer_size))
+    {
+        return header;
+    }
+    header.pointer_size = static_cast<std::uint32_t>(in.take(4));
+    if (!present(4, file_field::address_count))
+    {
+        return header;
+    }
+    header.address_count = static_cast<std::uint32_t>(in.take(4));
+    header.position = in.position();
+    return header;
+}
+
+struct reference_entries
+{
+    read_status status = read_status::ok;
+    file_field field = file_field::format; // on failure
+    std::size_t position = 0;              // the failing entry's start, or the bytes read
+    bool in_order = true;
+    std::vector<entry_t> entries; // the complete ones
+    std::vector<std::size_t> sizes;
+    std::vector<bool> scale_wrapped; // the scaled offset's product overflowed 64 bits
+};
+
 // Payload sizes of the eight codes; code 1 has none.
 constexpr std::size_t kPayload[8] = {8, 0, 1, 1, 2, 2, 2, 4};
 
@@ -107,51 +166,27 @@ std::uint64_t apply_code(unsigned code, std::uint64_t previous, std::uint64_t pa
     }
 }
 
-reference_file reference_decode(std::span<const std::uint8_t> bytes)
+// The first `count` entries of `bytes`, the bytes after the header.
+reference_entries reference_decode(std::span<const std::uint8_t> bytes, std::uint32_t pointer_size,
+                                   std::size_t count)
 {
-    reference_file file;
+    reference_entries out;
     raw_cursor in(bytes);
-    auto stop = [&](reference_file::outcome_t outcome)
-    {
-        file.outcome = outcome;
-        file.end = in.position();
-        return file;
-    };
-    if (!in.has(4))
-    {
-        return stop(reference_file::short_header);
-    }
-    file.format = static_cast<std::uint32_t>(in.take(4));
-    if (file.format != 2)
-    {
-        return stop(reference_file::other_format);
-    }
-    if (!in.has(4 * 4 + 4))
-    {
-        return stop(reference_file::short_header);
-    }
-    for (auto& part : file.version)
-    {
-        part = static_cast<std::uint16_t>(in.take(4));
-    }
-    const auto name_length = static_cast<std::uint32_t>(in.take(4));
-    if (!in.has(std::size_t{name_length} + 8))
-    {
-        return stop(reference_file::short_header);
-    }
-    file.name = std::string_view(in.skip(name_length), name_length);
-    file.pointer_size = static_cast<std::uint32_t>(in.take(4));
-    file.address_count = static_cast<std::uint32_t>(in.take(4));
-    file.header_end = in.position();
-
     std::uint64_t id = 0;
     std::uint64_t offset = 0;
-    for (std::uint32_t i = 0; i < file.address_count; ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
         const auto start = in.position();
+        const auto stop = [&](read_status status, file_field field)
+        {
+            out.status = status;
+            out.field = field;
+            out.position = start;
+            return out;
+        };
         if (!in.has(1))
         {
-            return stop(reference_file::short_entries);
+            return stop(read_status::ends_early, file_field::entry_type);
         }
         const auto type = static_cast<unsigned>(in.take(1));
         const unsigned id_code = type & 15;
@@ -159,57 +194,98 @@ reference_file reference_decode(std::span<const std::uint8_t> bytes)
         const bool scaled = (type & 128) != 0;
         if (id_code >= 8)
         {
-            return stop(reference_file::unhandled_type);
+            return stop(read_status::unhandled_type, file_field::entry_type);
         }
         if (!in.has(kPayload[id_code]))
         {
-            return stop(reference_file::short_entries);
+            return stop(read_status::ends_early, file_field::entry_id);
         }
+        const auto previous_id = id;
         id = apply_code(id_code, id, in.take(kPayload[id_code]));
-        if (scaled && file.pointer_size == 0)
+        if (scaled && pointer_size == 0)
         {
-            return stop(reference_file::zero_pointer_size);
+            return stop(read_status::zero_pointer_size, file_field::entry_offset);
         }
         if (!in.has(kPayload[offset_code]))
         {
-            return stop(reference_file::short_entries);
+            return stop(read_status::ends_early, file_field::entry_offset);
         }
         const auto payload = in.take(kPayload[offset_code]);
         bool wrapped = false;
         if (scaled)
         {
-            const auto units = apply_code(offset_code, offset / file.pointer_size, payload);
-            wrapped = units > UINT64_MAX / file.pointer_size;
-            offset = units * file.pointer_size;
+            const auto units = apply_code(offset_code, offset / pointer_size, payload);
+            wrapped = units > UINT64_MAX / pointer_size;
+            offset = units * pointer_size;
         }
         else
         {
             offset = apply_code(offset_code, offset, payload);
         }
-        file.entries.push_back({id, offset});
-        file.entry_sizes.push_back(in.position() - start);
-        file.scale_wrapped.push_back(wrapped);
+        if (i > 0 && id <= previous_id)
+        {
+            out.in_order = false;
+        }
+        out.entries.push_back({id, offset});
+        out.sizes.push_back(in.position() - start);
+        out.scale_wrapped.push_back(wrapped);
     }
-    return stop(reference_file::ok);
+    out.position = in.position();
+    return out;
 }
 
-void check_header(const header_t& header, const reference_file& expected)
+void check_header(const read_result& result, const header_t& header,
+                  const reference_header& expected)
 {
-    check(header.format == expected.format, "header format");
-    if (expected.format != kFormat)
+    check(result.status == expected.status, "header status");
+    check(result.ok() || result.field == expected.field, "header field that failed");
+    check(result.position == expected.position, "header position");
+    check(result.entries == 0 && result.in_order, "a header read decodes no entries");
+    if (result.status == read_status::unsupported_format)
+    {
+        check(header.format == expected.format, "the unsupported format is kept");
+    }
+    if (!result.ok())
     {
         return;
     }
+    check(header.format == expected.format, "header format");
     for (std::size_t part = 0; part < 4; ++part)
     {
         check(header.version[part] == expected.version[part], "header version keeps low 16 bits");
     }
+    check(header.name_length == expected.name.size(), "header name length");
     const auto kept = std::min<std::size_t>(expected.name.size(), sizeof header.name - 1);
     check(std::memcmp(header.name, expected.name.data(), kept) == 0, "header name bytes");
     check(std::all_of(header.name + kept, std::end(header.name), [](char c) { return c == 0; }),
           "header name zero-filled after the kept bytes");
     check(header.pointer_size == expected.pointer_size, "header pointer size");
     check(header.address_count == expected.address_count, "header address count");
+    check(header.size() == expected.position, "header size");
+}
+
+// A mark in every slot, to see that decoding writes only the slots of entries it decoded.
+constexpr entry_t kUnwritten{0x5EED'5EED'5EED'5EED, 0xF00D'F00D'F00D'F00D};
+
+// Decodes `count` entries into a marked table and compares every result field and slot with the
+// reference. Returns the table.
+std::vector<entry_t> check_entries(std::span<const std::uint8_t> bytes, const header_t& header,
+                                   std::size_t count)
+{
+    const auto expected = reference_decode(bytes, header.pointer_size, count);
+    std::vector<entry_t> table(count, kUnwritten);
+    const auto result = unpack_entries(std::as_bytes(bytes), header, table);
+    check(result.status == expected.status, "entry status agrees with the reference decoder");
+    check(result.ok() || result.field == expected.field, "the field an entry failed in");
+    check(result.entries == expected.entries.size(), "entries decoded in full");
+    check(result.position == expected.position, "entry position");
+    check(result.in_order == expected.in_order, "in_order agrees with the reference decoder");
+    check(std::equal(expected.entries.begin(), expected.entries.end(), table.begin()),
+          "entries agree with the reference decoder");
+    check(std::all_of(table.begin() + static_cast<std::ptrdiff_t>(expected.entries.size()),
+                      table.end(), [](const entry_t& slot) { return slot == kUnwritten; }),
+          "slots after the last decoded entry keep what they held");
+    return table;
 }
 
 bool id_less(const entry_t& left, const entry_t& right)
@@ -227,9 +303,15 @@ void check_sort_and_find(const std::vector<entry_t>& decoded)
     auto sorted = decoded;
     sort_entries(sorted);
     check(std::is_sorted(sorted.begin(), sorted.end(), id_less), "sort_entries orders by id");
-    if (std::is_sorted(decoded.begin(), decoded.end(), id_less))
+    // Only a strictly rising table is certain to stay as it is: the sort is not stable, so equal
+    // ids may change places.
+    const auto not_rising = [](const entry_t& left, const entry_t& right)
     {
-        check(sorted == decoded, "sort_entries leaves an id-ordered table as it is");
+        return left.id >= right.id;
+    };
+    if (std::adjacent_find(decoded.begin(), decoded.end(), not_rising) == decoded.end())
+    {
+        check(sorted == decoded, "sort_entries leaves a strictly rising table as it is");
     }
     auto before = decoded;
     auto after = sorted;
@@ -238,6 +320,12 @@ void check_sort_and_find(const std::vector<entry_t>& decoded)
     check(before == after, "sort_entries keeps the same entries");
 
     const std::span<const entry_t> table(sorted);
+    const auto* duplicate = find_duplicate(table);
+    const auto repeated = std::adjacent_find(table.begin(), table.end(),
+                                             [](const entry_t& left, const entry_t& right)
+                                             { return left.id == right.id; });
+    check(repeated == table.end() ? duplicate == nullptr : duplicate == &*repeated,
+          "find_duplicate gives the first repeated id");
     for (std::size_t i = 0; i < table.size(); ++i)
     {
         const auto* found = find_entry(table, table[i].id);
@@ -265,32 +353,35 @@ void check_sort_and_find(const std::vector<entry_t>& decoded)
 }
 
 void check_round_trip(const header_t& header, const std::vector<entry_t>& decoded,
-                      const reference_file& original)
+                      const reference_entries& original)
 {
     const std::string_view name(header.name);
     const auto encoded = encode_file(header.version, header.pointer_size, name, decoded);
 
-    byte_reader in(encoded);
     header_t again;
-    again.read(in);
-    check(again.format == kFormat && again.version == header.version &&
+    const auto read = read_header(encoded, again);
+    check(read.ok() && again.format == kFormat && again.version == header.version &&
               again.pointer_size == header.pointer_size && again.address_count == decoded.size() &&
               std::string_view(again.name) == name,
           "encoded header reads back");
+    const auto entries = std::span(encoded).subspan(read.position);
     std::vector<entry_t> table(again.address_count);
-    check(unpack_entries(in, again, table) == unpack_result::ok, "encoded entries decode");
+    const auto result = unpack_entries(entries, again, table);
+    check(result.ok() && result.entries == decoded.size(), "encoded entries decode");
     check(table == decoded, "encoded entries decode to the same entries");
-    check(in.remaining() == 0, "encoded file holds nothing after its entries");
+    check(result.position == entries.size(), "encoded file holds nothing after its entries");
+    check(result.in_order == original.in_order, "encoded entries keep their order");
 
     // Shortest forms: never longer than what the input used for the same entry, except where the
     // input's scaled offset overflowed 64 bits, where the encoder may need a longer code.
     const auto reencoded = reference_decode(
-        std::span(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size()));
-    check(reencoded.outcome == reference_file::ok && reencoded.entries == decoded,
+        std::span(reinterpret_cast<const std::uint8_t*>(entries.data()), entries.size()),
+        again.pointer_size, again.address_count);
+    check(reencoded.status == read_status::ok && reencoded.entries == decoded,
           "encoded file agrees with the reference decoder");
     for (std::size_t i = 0; i < decoded.size(); ++i)
     {
-        check(original.scale_wrapped[i] || reencoded.entry_sizes[i] <= original.entry_sizes[i],
+        check(original.scale_wrapped[i] || reencoded.sizes[i] <= original.sizes[i],
               "encoded entry no longer than the input's");
     }
 }
@@ -299,98 +390,33 @@ void check_round_trip(const header_t& header, const std::vector<entry_t>& decode
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> input(data, size);
-    const auto expected = reference_decode(input);
-
-    byte_reader in(std::as_bytes(input));
+    const auto expected_header = reference_read_header(input);
     header_t header;
-    try
-    {
-        header.read(in);
-    }
-    catch (const std::ios_base::failure&)
-    {
-        check(expected.outcome == reference_file::short_header, "header throws only when short");
-        check(in.remaining() == 0, "a failed read leaves the reader at the end");
-        return 0;
-    }
-    check(expected.outcome != reference_file::short_header, "a short header throws");
-    check_header(header, expected);
-    if (header.format != kFormat)
-    {
-        check(in.position() == 4, "another format stops right after it");
-        return 0;
-    }
-    check(in.position() == expected.header_end, "header ends where the name and counts end");
-    // Each entry takes at least its type byte; a count beyond that is not worth a table.
-    if (header.address_count > in.remaining())
+    const auto read = read_header(std::as_bytes(input), header);
+    check_header(read, header, expected_header);
+    if (!read.ok())
     {
         return 0;
     }
 
-    // A mark in every slot, to see that decoding writes only the slots of entries it decoded.
-    constexpr entry_t kUnwritten{0x5EED'5EED'5EED'5EED, 0xF00D'F00D'F00D'F00D};
-    std::vector<entry_t> table(header.address_count, kUnwritten);
-    const auto untouched_after_decoded = [&]
-    {
-        return std::all_of(table.begin() + static_cast<std::ptrdiff_t>(expected.entries.size()),
-                           table.end(), [&](const entry_t& slot) { return slot == kUnwritten; });
-    };
-    unpack_result result;
-    try
-    {
-        result = unpack_entries(in, header, table);
-    }
-    catch (const std::ios_base::failure&)
-    {
-        check(expected.outcome == reference_file::short_entries, "entries throw only when short");
-        check(in.remaining() == 0, "a failed read leaves the reader at the end");
-        check(std::equal(expected.entries.begin(), expected.entries.end(), table.begin()),
-              "entries before the short one decode");
-        check(untouched_after_decoded(), "slots after the short entry untouched");
-        return 0;
-    }
-    switch (result)
-    {
-    case unpack_result::ok:
-        check(expected.outcome == reference_file::ok, "decoding succeeds only on a good file");
-        break;
-    case unpack_result::unhandled_type:
-        check(expected.outcome == reference_file::unhandled_type, "unhandled type refused");
-        break;
-    case unpack_result::zero_pointer_size:
-        check(expected.outcome == reference_file::zero_pointer_size, "zero pointer size refused");
-        break;
-    default:
-        check(false, "unpack_entries gives a known result");
-    }
-    check(std::equal(expected.entries.begin(), expected.entries.end(), table.begin()),
-          "entries agree with the reference decoder");
-    if (result != unpack_result::ok)
-    {
-        check(untouched_after_decoded(), "slots after the refused entry untouched");
-        return 0;
-    }
-    check(in.position() == expected.end, "decoding stops right after the last entry");
+    // As versionlib sizes its table: each entry takes at least its type byte, so a count beyond
+    // the bytes left cannot be met and needs no more slots than there are bytes.
+    const auto bytes = input.subspan(read.position);
+    const auto count = std::min<std::size_t>(header.address_count, bytes.size());
+    const auto table = check_entries(bytes, header, count);
 
-    // A table shorter than the file's count, as a tool finding the first bad entry decodes: the
-    // decoder stops after that many entries, right after the last one's bytes.
-    if (!table.empty())
+    // A table shorter than that, as a tool finding the first bad entry decodes: the decoder stops
+    // after that many entries, right after the last one's bytes.
+    if (count != 0)
     {
-        const auto count = data[size - 1] % table.size();
-        byte_reader again(std::as_bytes(input));
-        header_t same;
-        same.read(again);
-        std::vector<entry_t> prefix(count, kUnwritten);
-        check(unpack_entries(again, same, prefix) == unpack_result::ok, "a prefix decodes");
-        check(std::equal(prefix.begin(), prefix.end(), table.begin()), "a prefix's entries");
-        std::size_t end = expected.header_end;
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            end += expected.entry_sizes[i];
-        }
-        check(again.position() == end, "a prefix stops after its last entry");
+        check_entries(bytes, header, data[size - 1] % count);
     }
 
+    const auto expected = reference_decode(bytes, header.pointer_size, count);
+    if (expected.status != read_status::ok)
+    {
+        return 0;
+    }
     check_sort_and_find(table);
     check_round_trip(header, table, expected);
     return 0;
