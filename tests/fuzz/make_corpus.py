@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the fuzzer's seed corpus into corpus/ beside this script: small address-library files
-covering each code, scaling, the header's failure modes and the decoder's refusals."""
+covering each code, scaling, the header's failure modes and the decoder's refusals, each code
+alone and inside long runs of the usual entry. `make test` replays the corpus natively."""
 import pathlib
 import struct
 
@@ -51,6 +52,54 @@ def mixed_codes(pointer_size):
     return header(count, pointer_size=pointer_size, name=b"mixed") + body
 
 
+# Payloads with every byte set and each distinct, so that adding, subtracting or taking a payload
+# as it is, and reading too few or too many of its bytes, all give different values.
+PAYLOAD = {0: bytes.fromhex("8877665544332211"), 1: b"", 2: b"\x5a", 3: b"\xa5", 4: b"\x2b\x1a",
+           5: b"\x1b\x2a", 6: b"\x4d\x3c", 7: b"\x44\x33\x22\x11"}
+
+
+def every_type_in_runs(pointer_size):
+    # Each of the 128 type bytes with an identifier code the decoder takes, after a run of the usual
+    # entry of a changing length and with long runs after the last, so that each is decoded where
+    # the decoder's bulk path is working and starts from every alignment of a run.
+    body = bytes.fromhex("00" "0010000000000000" "0000400000000000")
+    count = 1
+    for scaled in (0, 0x80):
+        for offset_code in range(8):
+            for id_code in range(8):
+                run = (id_code * 7 + offset_code * 3 + scaled // 0x40) % 23
+                body += b"\x91" * run
+                body += bytes([scaled | offset_code << 4 | id_code])
+                body += PAYLOAD[id_code] + PAYLOAD[offset_code]
+                count += run + 1
+    body += b"\x91" * 64
+    count += 64
+    return header(count, pointer_size=pointer_size, name=b"types") + body
+
+
+def header_cut_in(field):
+    # A header that ends inside `field`, one byte short of its end.
+    whole = header(1, name=b"cut") + b"\x11"
+    ends = {"format": 4, "version": 20, "name_length": 24, "name": 27, "pointer_size": 31,
+            "address_count": 35}
+    return whole[:ends[field] - 1]
+
+
+def refused_after_runs():
+    # Long runs, then an identifier code the decoder refuses, then more that it must not write.
+    body = bytes.fromhex("11") + b"\x91" * 100 + bytes.fromhex("a2 07 40") + b"\x91" * 20
+    body += bytes.fromhex("09") + b"\x91" * 60
+    return header(1 + 100 + 1 + 20 + 1 + 60, name=b"refused") + body
+
+
+def equal_ids():
+    # A table whose ids never fall but repeat, with other offsets: id + 0 by the 8-bit code.
+    body = bytes.fromhex("77" "e8030000" "00100000")
+    for step in range(30):
+        body += b"\x91" * (step % 5) + bytes.fromhex("a2 00") + bytes([step + 1])
+    return header(1 + sum(step % 5 + 1 for step in range(30)), name=b"equal") + body
+
+
 FILES = {
     "worked_example.bin": header(4) + WORKED_EXAMPLE,
     "runs_0x91.bin": runs(),
@@ -65,6 +114,14 @@ FILES = {
     # in two bytes.
     "wrapped_scaled_offset.bin": header(2) + bytes.fromhex("01 f8ffffffffffffff 91"),
     "long_name.bin": header(2, pointer_size=4, name=b"N" * 40) + bytes.fromhex("11 91"),
+    "every_type_in_runs.bin": every_type_in_runs(8),
+    "every_type_in_runs_pointer_size_12.bin": every_type_in_runs(12),
+    "every_type_in_runs_pointer_size_4.bin": every_type_in_runs(4),
+    "refused_after_runs.bin": refused_after_runs(),
+    "equal_ids.bin": equal_ids(),
+    "truncated_in_a_run.bin": every_type_in_runs(8)[:-40],
+    **{f"header_ends_in_{field}.bin": header_cut_in(field)
+       for field in ("format", "version", "name_length", "name", "pointer_size", "address_count")},
 }
 
 if __name__ == "__main__":
