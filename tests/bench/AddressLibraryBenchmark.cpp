@@ -1,22 +1,31 @@
-// The address-library decoder on a library the size and shape of a real one: decoding against a
-// plain copy of the decoded table and against a naive decoder, and lookups in the table. Ends with
-// the three figures the decoder is held to.
+// The address-library decoder on million-entry libraries of several shapes. For each shape the
+// decoder (with its order check, as the plugin runs it), a plain copy of the decoded table and a
+// plain field-by-field decoder run in turn within every iteration, into a table whose pages are
+// already touched and into fresh pages as the plugin's newly made mapping is, so that each ratio
+// compares times taken moments apart; the median of the ratios of the repetitions is reported.
+// Then lookups in the table. Ends with the figures the decoder is held to.
 #include "REL/AddressLibrary.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace
@@ -26,7 +35,8 @@ using namespace REL::database;
 constexpr std::size_t kEntries = 1'000'000;
 constexpr std::uint32_t kPointerSize = 8;
 constexpr std::size_t kLookups = 1 << 16; // a power of two, so the index wraps with a mask
-constexpr int kRepetitions = 7;
+constexpr int kRepetitions = 9;
+constexpr int kIterations = 8; // of each contender, per repetition
 
 // splitmix64: the same sequence on every machine and standard library, unlike std:: engines
 // behind std:: distributions.
@@ -49,10 +59,14 @@ class random_source
     std::uint64_t state_;
 };
 
-// Ids in order, nine in ten entries the next id one pointer further on (the 0x91 form); the rest
-// skip ids, jump ahead, step back, move to another region of the image or point inside an object.
-// Objects start on whole pointers, so the offsets the runs continue from do too.
-std::vector<entry_t> make_entries()
+// Ids in order; `usual_permille` of the entries the next id one pointer further on (the 0x91
+// form), each drawn on its own, so that runs of pointer-sized objects come out of geometric
+// lengths. The rest, in fixed proportions: the next id further on by up to 250 pointers (40%),
+// skipped ids (20%), a jump ahead (20%), a step back (10%), a field inside an object, off the
+// pointer grid (5%), another region of the image (5%). Objects start on whole pointers, so the
+// offsets the runs continue from do too. With 900 this is the library the benchmark has always
+// used, draw for draw.
+std::vector<entry_t> make_mixed(unsigned usual_permille)
 {
     random_source random(0xC0BE1);
     std::vector<entry_t> entries;
@@ -63,33 +77,36 @@ std::vector<entry_t> make_entries()
     {
         const auto roll = random.below(1000);
         std::uint64_t inside = 0;
-        if (roll < 900)
+        // The roll past the usual share, spread over 0-99.
+        const auto rest =
+            roll < usual_permille ? 0 : (roll - usual_permille) * 100 / (1000 - usual_permille);
+        if (roll < usual_permille)
         {
             id += 1;
             aligned += kPointerSize;
         }
-        else if (roll < 940)
+        else if (rest < 40)
         {
             id += 1;
             aligned += kPointerSize * (2 + random.below(250));
         }
-        else if (roll < 960)
+        else if (rest < 60)
         {
             id += 2 + random.below(250);
             aligned += kPointerSize;
         }
-        else if (roll < 980)
+        else if (rest < 80)
         {
             id += 1;
             aligned += kPointerSize * (256 + random.below(8000));
         }
-        else if (roll < 990)
+        else if (rest < 90)
         {
             id += 1;
             aligned -=
                 std::min<std::uint64_t>(aligned - 0x1000, kPointerSize * (1 + random.below(8000)));
         }
-        else if (roll < 995)
+        else if (rest < 95)
         {
             id += 1;
             inside = 1 + random.below(kPointerSize - 1);
@@ -104,7 +121,62 @@ std::vector<entry_t> make_entries()
     return entries;
 }
 
-// The naive way: a stream, one read call per field, a fresh vector, then the order check.
+// Objects of an image with few pointer-sized ones, in id order: functions that start on 16 bytes
+// and run from 16 bytes to a few KiB, vtables and other tables of several pointers, 4-byte and
+// odd-sized globals and strings; ids mostly the next one, now and then a few skipped; every so
+// often the next id names an object in another part of the image, ahead or behind. The encoder
+// then picks the 1-, 2- and 4-byte codes, scaled and not, rather than 0x91.
+std::vector<entry_t> make_objects()
+{
+    random_source random(0x0B1EC75);
+    std::vector<entry_t> entries;
+    entries.reserve(kEntries);
+    constexpr std::uint64_t kImage = 0x0800'0000; // 128 MiB
+    std::uint64_t id = 1;
+    std::uint64_t offset = 0x1000;
+    while (entries.size() < kEntries)
+    {
+        id += random.below(10) == 0 ? 2 + random.below(8) : 1;
+        const auto roll = random.below(100);
+        std::uint64_t size = 0;
+        if (roll < 45) // a small function
+        {
+            size = 16 * (1 + random.below(64));
+        }
+        else if (roll < 60) // a large one
+        {
+            size = 16 * (64 + random.below(4000));
+        }
+        else if (roll < 75) // a table of pointers, two or more
+        {
+            size = kPointerSize * (2 + random.below(40));
+        }
+        else if (roll < 85) // a global of 4, 12, 16, 24 or 48 bytes
+        {
+            constexpr std::uint64_t kSizes[] = {4, 12, 16, 24, 48};
+            size = kSizes[random.below(5)];
+        }
+        else if (roll < 92) // a string
+        {
+            size = 2 + random.below(200);
+        }
+        if (roll >= 92) // elsewhere in the image
+        {
+            offset = 0x1000 + random.below(kImage);
+            offset -= random.below(2) == 0 ? offset % 16 : 0;
+        }
+        else
+        {
+            offset += size;
+        }
+        entries.push_back({id, offset % kImage});
+    }
+    return entries;
+}
+
+// The naive way: a stream, one read call per field, a fresh vector, then a sort unless the ids
+// came in order. This is what `RATIO baseline_vs_decode` has always compared with, kept so that
+// its history stays comparable.
 template <class T>
 T read_field(std::ifstream& file)
 {
@@ -136,13 +208,13 @@ std::uint64_t read_code(std::ifstream& file, unsigned code, std::uint64_t previo
     }
 }
 
-std::vector<entry_t> baseline_decode(const std::filesystem::path& path)
+std::vector<entry_t> stream_decode(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     file.exceptions(std::ios::failbit | std::ios::badbit);
     if (read_field<std::uint32_t>(file) != kFormat)
     {
-        throw std::runtime_error("baseline: another format");
+        throw std::runtime_error("stream decoder: another format");
     }
     for (int part = 0; part < 4; ++part)
     {
@@ -160,13 +232,13 @@ std::vector<entry_t> baseline_decode(const std::filesystem::path& path)
         const auto type = read_field<std::uint8_t>(file);
         if ((type & 0x0F) > 7)
         {
-            throw std::runtime_error("baseline: unhandled type");
+            throw std::runtime_error("stream decoder: unhandled type");
         }
         id = read_code(file, type & 0x0F, id);
         const bool scaled = (type & 0x80) != 0;
         if (scaled && pointer_size == 0)
         {
-            throw std::runtime_error("baseline: scaled offset without a pointer size");
+            throw std::runtime_error("stream decoder: scaled offset without a pointer size");
         }
         offset = scaled ? read_code(file, (type >> 4) & 7, offset / pointer_size) * pointer_size
                         : read_code(file, (type >> 4) & 7, offset);
@@ -183,98 +255,311 @@ std::vector<entry_t> baseline_decode(const std::filesystem::path& path)
     return table;
 }
 
-// Everything the benchmarks share, made once before they run.
+// The straightforward decoder over the bytes in memory, as one would write it for clarity: each
+// field checked against the end and read in turn, a switch per code, the scaling as the format
+// words it, and the order check as it goes. False where the file is refused or ends early.
+bool take_payload(const std::byte*& at, const std::byte* end, std::size_t size,
+                  std::uint64_t& payload)
+{
+    if (static_cast<std::size_t>(end - at) < size)
+    {
+        return false;
+    }
+    payload = 0;
+    std::memcpy(&payload, at, size);
+    at += size;
+    return true;
+}
+
+bool plain_apply(unsigned code, const std::byte*& at, const std::byte* end, std::uint64_t& value)
+{
+    std::uint64_t payload = 0;
+    switch (code)
+    {
+    case 0:
+        return take_payload(at, end, 8, value);
+    case 1:
+        value += 1;
+        return true;
+    case 2:
+        return take_payload(at, end, 1, payload) && (value += payload, true);
+    case 3:
+        return take_payload(at, end, 1, payload) && (value -= payload, true);
+    case 4:
+        return take_payload(at, end, 2, payload) && (value += payload, true);
+    case 5:
+        return take_payload(at, end, 2, payload) && (value -= payload, true);
+    case 6:
+        return take_payload(at, end, 2, value);
+    case 7:
+        return take_payload(at, end, 4, value);
+    default:
+        return false;
+    }
+}
+
+bool plain_decode(std::span<const std::byte> bytes, std::uint32_t pointer_size,
+                  std::span<entry_t> table, bool& in_order)
+{
+    const std::byte* at = bytes.data();
+    const std::byte* const end = bytes.data() + bytes.size();
+    std::uint64_t id = 0;
+    std::uint64_t offset = 0;
+    in_order = true;
+    for (std::size_t i = 0; i < table.size(); ++i)
+    {
+        if (at == end)
+        {
+            return false;
+        }
+        const auto type = std::to_integer<unsigned>(*at++);
+        const auto previous_id = id;
+        if (!plain_apply(type & 0x0F, at, end, id))
+        {
+            return false;
+        }
+        const bool scaled = (type & 0x80) != 0;
+        if (scaled && pointer_size == 0)
+        {
+            return false;
+        }
+        std::uint64_t units = scaled ? offset / pointer_size : offset;
+        if (!plain_apply((type >> 4) & 7, at, end, units))
+        {
+            return false;
+        }
+        offset = scaled ? units * pointer_size : units;
+        in_order = in_order && (i == 0 || id > previous_id);
+        table[i] = {id, offset};
+    }
+    return true;
+}
+
+// The decoder as the plugin runs it: the header, the entries into the table, and a sort only
+// when they did not come in order.
+bool decode(std::span<const std::byte> file, std::span<entry_t> table)
+{
+    header_t header;
+    const auto read = read_header(file, header);
+    if (!read.ok() || header.address_count != table.size())
+    {
+        return false;
+    }
+    const auto decoded = unpack_entries(file.subspan(read.position), header, table);
+    if (!decoded.in_order)
+    {
+        sort_entries(table);
+    }
+    return decoded.ok();
+}
+
+bool plain(std::span<const std::byte> file, std::span<entry_t> table)
+{
+    header_t header;
+    const auto read = read_header(file, header);
+    bool in_order = true;
+    const bool ok = read.ok() && header.address_count == table.size() &&
+                    plain_decode(file.subspan(read.position), header.pointer_size, table, in_order);
+    if (!in_order)
+    {
+        sort_entries(table);
+    }
+    return ok;
+}
+
 struct library
 {
+    std::string name;
     std::vector<entry_t> entries; // in id order
     std::vector<std::byte> file;
-    std::filesystem::path path;
-    std::vector<std::uint64_t> lookup_ids;
-
-    library()
-        : entries(make_entries()),
-          file(encode_file(REL::Version(1, 10, 32, 0), kPointerSize, "Starfield.exe", entries)),
-          path(std::filesystem::temp_directory_path() /
-               ("corbelwick-bench-" + std::to_string(::getpid()) + ".bin"))
-    {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()),
-                   static_cast<std::streamsize>(file.size()));
-        random_source random(0x100C);
-        for (std::size_t i = 0; i < kLookups; ++i)
-        {
-            lookup_ids.push_back(entries[random.below(entries.size())].id);
-        }
-    }
-    ~library() { std::filesystem::remove(path); }
-    library(const library&) = delete;
-    library& operator=(const library&) = delete;
 };
 
-const library* shared = nullptr;
-
-// Decodes into `table`, which must hold address_count entries.
-unpack_result decode(std::span<const std::byte> file, std::vector<entry_t>& table)
+library make_library(std::string name, std::vector<entry_t> entries)
 {
-    byte_reader in(file);
-    header_t header;
-    header.read(in);
-    if (header.format != kFormat || header.address_count != table.size())
-    {
-        throw std::runtime_error("decode: unexpected header");
-    }
-    const auto result = unpack_entries(in, header, table);
-    sort_entries(table);
-    return result;
+    auto file = encode_file(REL::Version(1, 10, 32, 0), kPointerSize, "Starfield.exe", entries);
+    return {std::move(name), std::move(entries), std::move(file)};
 }
 
-// The table is allocated (and its pages touched) once, as the memcpy's destination is, so both
-// measure moving the data rather than the kernel's page faults.
-void decode_and_sort(benchmark::State& state)
+// A table of the library's size in pages the kernel has not handed out yet, as the plugin's new
+// mapping is: the first write to each page faults. 4 KiB pages, as Windows gives a mapping.
+class fresh_table
 {
-    std::vector<entry_t> table(shared->entries.size());
+  public:
+    explicit fresh_table(std::size_t entries) : bytes_(entries * sizeof(entry_t))
+    {
+        data_ = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data_ == MAP_FAILED)
+        {
+            throw std::runtime_error("mmap failed");
+        }
+        ::madvise(data_, bytes_, MADV_NOHUGEPAGE);
+    }
+    ~fresh_table() { ::munmap(data_, bytes_); }
+    fresh_table(const fresh_table&) = delete;
+    fresh_table& operator=(const fresh_table&) = delete;
+
+    std::span<entry_t> span() { return {static_cast<entry_t*>(data_), bytes_ / sizeof(entry_t)}; }
+
+  private:
+    std::size_t bytes_;
+    void* data_;
+};
+
+// What one contender does to a table: decode into it, or copy the decoded table into it.
+using contender = std::function<bool(const library&, std::span<entry_t>)>;
+
+struct timed_contender
+{
+    const char* name;
+    bool fresh; // into fresh pages, rather than the pre-touched table
+    contender run;
+};
+
+double seconds_of(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One repetition of one shape: every contender in turn, kIterations times, the order rotating
+// from one iteration to the next so that none always follows the same other. The reported time
+// is the decoder's into the pre-touched table; the counters are each contender's mean in ms and
+// the ratios of this repetition, whose medians the summary reports.
+void compare(benchmark::State& state, const library& lib, std::vector<timed_contender> contenders)
+{
+    std::vector<entry_t> table(lib.entries.size()); // touched here, once
+    std::vector<double> seconds(contenders.size());
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(decode(shared->file, table));
-        benchmark::ClobberMemory();
+        double decode_seconds = 0;
+        for (int iteration = 0; iteration < kIterations; ++iteration)
+        {
+            for (std::size_t k = 0; k < contenders.size(); ++k)
+            {
+                const auto index = (k + static_cast<std::size_t>(iteration)) % contenders.size();
+                const auto& who = contenders[index];
+                bool ok = false;
+                double taken = 0;
+                if (who.fresh)
+                {
+                    fresh_table fresh(lib.entries.size());
+                    taken = seconds_of([&] { ok = who.run(lib, fresh.span()); });
+                    benchmark::DoNotOptimize(fresh.span()[lib.entries.size() / 2]);
+                }
+                else
+                {
+                    taken = seconds_of([&] { ok = who.run(lib, table); });
+                    benchmark::DoNotOptimize(table[lib.entries.size() / 2]);
+                }
+                benchmark::ClobberMemory();
+                if (!ok)
+                {
+                    state.SkipWithError("a contender failed");
+                    return;
+                }
+                seconds[index] += taken;
+                if (std::string_view(who.name) == "decode")
+                {
+                    decode_seconds += taken;
+                }
+            }
+        }
+        state.SetIterationTime(decode_seconds / kIterations);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * shared->file.size()));
-}
-
-void memcpy_table(benchmark::State& state)
-{
-    std::vector<entry_t> table(shared->entries.size());
-    const auto bytes = shared->entries.size() * sizeof(entry_t);
-    for (auto _ : state)
+    std::map<std::string, double> by_name;
+    for (std::size_t k = 0; k < contenders.size(); ++k)
     {
-        std::memcpy(table.data(), shared->entries.data(), bytes);
-        benchmark::ClobberMemory();
+        by_name[contenders[k].name] = seconds[k];
+        state.counters[std::string(contenders[k].name) + "_ms"] =
+            seconds[k] * 1e3 / (static_cast<double>(state.iterations()) * kIterations);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
-
-void baseline_stream_decode(benchmark::State& state)
-{
-    for (auto _ : state)
+    state.counters["decode_vs_memcpy"] = by_name["decode"] / by_name["memcpy"];
+    state.counters["plainloop_vs_decode"] = by_name["plainloop"] / by_name["decode"];
+    state.counters["decode_vs_memcpy_fresh"] = by_name["decode_fresh"] / by_name["memcpy_fresh"];
+    state.counters["plainloop_vs_decode_fresh"] =
+        by_name["plainloop_fresh"] / by_name["decode_fresh"];
+    if (by_name.contains("stream"))
     {
-        benchmark::DoNotOptimize(baseline_decode(shared->path));
+        state.counters["baseline_vs_decode"] = by_name["stream"] / by_name["decode"];
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * shared->file.size()));
 }
 
-// One lookup per iteration, so the time per iteration is the time per lookup.
-void lookup(benchmark::State& state)
+std::vector<timed_contender> contenders_of(const std::filesystem::path* stream_file)
 {
-    const std::span<const entry_t> table(shared->entries);
+    const contender copy = [](const library& lib, std::span<entry_t> table)
+    {
+        std::memcpy(table.data(), lib.entries.data(), lib.entries.size() * sizeof(entry_t));
+        return true;
+    };
+    const contender ours = [](const library& lib, std::span<entry_t> table)
+    {
+        return decode(lib.file, table);
+    };
+    const contender loop = [](const library& lib, std::span<entry_t> table)
+    {
+        return plain(lib.file, table);
+    };
+    std::vector<timed_contender> out{
+        {"memcpy", false, copy},      {"decode", false, ours},      {"plainloop", false, loop},
+        {"memcpy_fresh", true, copy}, {"decode_fresh", true, ours}, {"plainloop_fresh", true, loop},
+    };
+    if (stream_file)
+    {
+        // Its own vector, as it always had; the table it is given goes unused.
+        out.push_back({"stream", false,
+                       [stream_file](const library& lib, std::span<entry_t>)
+                       {
+                           return stream_decode(*stream_file).size() == lib.entries.size();
+                       }});
+    }
+    return out;
+}
+
+// Lookups in the table of the usual90 shape, one per iteration.
+struct lookups
+{
+    std::span<const entry_t> table;
+    std::vector<std::uint64_t> present; // ids of the table, in random order
+    std::vector<std::uint64_t> absent;  // ids between the table's first and last that it lacks
+};
+
+// Independent lookups of ids that are there, warm: throughput, as the plugin's at load time.
+void lookup_present(benchmark::State& state, const lookups& ids)
+{
     std::size_t next = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(find_entry(table, shared->lookup_ids[next]));
+        benchmark::DoNotOptimize(find_entry(ids.table, ids.present[next]));
         next = (next + 1) & (kLookups - 1);
     }
 }
 
-// The normal console table, keeping each benchmark's median real time in nanoseconds.
+// Ids the table lacks, as a library for another game version does.
+void lookup_absent(benchmark::State& state, const lookups& ids)
+{
+    std::size_t next = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(find_entry(ids.table, ids.absent[next]));
+        next = (next + 1) & (kLookups - 1);
+    }
+}
+
+// Each lookup's id chosen by the one before's result, so that none starts before the last is
+// done: the latency of one lookup rather than the throughput of many.
+void lookup_chained(benchmark::State& state, const lookups& ids)
+{
+    std::size_t next = 0;
+    for (auto _ : state)
+    {
+        const auto* found = find_entry(ids.table, ids.present[next]);
+        benchmark::DoNotOptimize(found);
+        next = (next + 1 + (found ? found->offset & 1 : 0)) & (kLookups - 1);
+    }
+}
+
+// The normal console table, keeping the median of each benchmark's counters and real time.
 class median_reporter : public benchmark::ConsoleReporter
 {
   public:
@@ -289,14 +574,18 @@ class median_reporter : public benchmark::ConsoleReporter
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
                 !run.error_occurred)
             {
-                medians_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) *
-                    1e9;
+                const auto& name = run.run_name.function_name;
+                medians_[name] = run.GetAdjustedRealTime() /
+                                 benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+                for (const auto& [counter, value] : run.counters)
+                {
+                    medians_[name + ":" + counter] = value;
+                }
             }
         }
     }
 
-    // Null when the run did not produce that benchmark (a filter, an error).
+    // Null when the run did not produce that figure (a filter, an error).
     const double* median(const std::string& name) const
     {
         const auto found = medians_.find(name);
@@ -306,6 +595,21 @@ class median_reporter : public benchmark::ConsoleReporter
   private:
     std::map<std::string, double> medians_;
 };
+
+// The share of entries that are the next id one pointer further on, which the encoder writes as
+// the one byte 0x91.
+double usual_share(const library& lib)
+{
+    std::size_t usual = 0;
+    for (std::size_t i = 1; i < lib.entries.size(); ++i)
+    {
+        const auto& before = lib.entries[i - 1];
+        const auto& entry = lib.entries[i];
+        usual += entry.id == before.id + 1 && entry.offset != before.offset + 1 &&
+                 entry.offset == (before.offset / kPointerSize + 1) * kPointerSize;
+    }
+    return 100.0 * static_cast<double>(usual) / static_cast<double>(lib.entries.size());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -316,45 +620,121 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const library data;
-    shared = &data;
-    // Both decoders must give back what was encoded, or their times mean nothing.
-    std::vector<entry_t> decoded(data.entries.size());
-    if (decode(data.file, decoded) != unpack_result::ok || decoded != data.entries ||
-        baseline_decode(data.path) != data.entries)
+    const std::vector<library> libraries{
+        make_library("usual90", make_mixed(900)),
+        make_library("usual50", make_mixed(500)),
+        make_library("usual0", make_mixed(0)),
+        make_library("objects", make_objects()),
+    };
+    const auto stream_path = std::filesystem::temp_directory_path() /
+                             ("corbelwick-bench-" + std::to_string(::getpid()) + ".bin");
+    std::ofstream(stream_path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(libraries[0].file.data()),
+               static_cast<std::streamsize>(libraries[0].file.size()));
+    struct remove_at_exit
     {
-        std::cerr << "a decoder disagrees with the encoded entries\n";
+        const std::filesystem::path& path;
+        ~remove_at_exit() { std::filesystem::remove(path); }
+    } remove_stream_file{stream_path};
+
+    // Every decoder must give back what was encoded, or their times mean nothing.
+    for (const auto& lib : libraries)
+    {
+        std::vector<entry_t> ours(lib.entries.size());
+        std::vector<entry_t> loop(lib.entries.size());
+        if (!decode(lib.file, ours) || ours != lib.entries || !plain(lib.file, loop) ||
+            loop != lib.entries)
+        {
+            std::cerr << lib.name << ": a decoder disagrees with the encoded entries\n";
+            return 1;
+        }
+        std::cout << lib.name << ": " << lib.entries.size() << " entries in " << lib.file.size()
+                  << " bytes, " << std::fixed << std::setprecision(1) << usual_share(lib)
+                  << "% of them the usual entry 0x91\n";
+    }
+    if (stream_decode(stream_path) != libraries[0].entries)
+    {
+        std::cerr << "the stream decoder disagrees with the encoded entries\n";
         return 1;
     }
 
-    const auto add = [](const char* name, auto function, benchmark::TimeUnit unit)
+    for (const auto& lib : libraries)
     {
-        benchmark::RegisterBenchmark(name, function)
-            ->Unit(unit)
+        benchmark::RegisterBenchmark(("shape_" + lib.name).c_str(), compare, std::cref(lib),
+                                     contenders_of(&lib == &libraries[0] ? &stream_path : nullptr))
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
             ->Repetitions(kRepetitions)
             ->DisplayAggregatesOnly(true);
+    }
+
+    lookups ids{libraries[0].entries, {}, {}};
+    random_source random(0x100C);
+    const auto& entries = libraries[0].entries;
+    for (std::size_t i = 0; i < kLookups; ++i)
+    {
+        ids.present.push_back(entries[random.below(entries.size())].id);
+    }
+    while (ids.absent.size() < kLookups)
+    {
+        const auto id = entries.front().id + random.below(entries.back().id - entries.front().id);
+        if (!find_entry(entries, id))
+        {
+            ids.absent.push_back(id);
+        }
+    }
+    using lookup_function = void (*)(benchmark::State&, const lookups&);
+    const std::pair<const char*, lookup_function> lookup_benchmarks[] = {
+        {"lookup_present", lookup_present},
+        {"lookup_absent", lookup_absent},
+        {"lookup_chained", lookup_chained},
     };
-    add("decode_and_sort", decode_and_sort, benchmark::kMillisecond);
-    add("memcpy_table", memcpy_table, benchmark::kMillisecond);
-    add("baseline_stream_decode", baseline_stream_decode, benchmark::kMillisecond);
-    add("lookup", lookup, benchmark::kNanosecond);
+    for (const auto& [name, function] : lookup_benchmarks)
+    {
+        benchmark::RegisterBenchmark(name, function, std::cref(ids))
+            ->Unit(benchmark::kNanosecond)
+            ->Repetitions(kRepetitions)
+            ->DisplayAggregatesOnly(true);
+    }
 
     median_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto* decode_ns = reporter.median("decode_and_sort");
-    const auto* memcpy_ns = reporter.median("memcpy_table");
-    const auto* baseline_ns = reporter.median("baseline_stream_decode");
-    const auto* lookup_ns = reporter.median("lookup");
-    if (!decode_ns || !memcpy_ns || !baseline_ns || !lookup_ns)
+    std::ostringstream figures;
+    figures << std::fixed << std::setprecision(2);
+    bool complete = true;
+    const auto print = [&](const std::string& label, const std::string& figure)
     {
-        std::cerr << "the figures need all four benchmarks\n";
+        const auto* value = reporter.median(figure);
+        complete = complete && value;
+        if (value)
+        {
+            figures << label << ' ' << *value << '\n';
+        }
+    };
+    for (const auto& lib : libraries)
+    {
+        const auto shape = "shape_" + lib.name + ":";
+        print("RATIO decode_vs_memcpy_" + lib.name, shape + "decode_vs_memcpy");
+        print("RATIO plainloop_vs_decode_" + lib.name, shape + "plainloop_vs_decode");
+        print("RATIO decode_vs_memcpy_fresh_" + lib.name, shape + "decode_vs_memcpy_fresh");
+        print("RATIO plainloop_vs_decode_fresh_" + lib.name, shape + "plainloop_vs_decode_fresh");
+    }
+    print("NS lookup_present", "lookup_present");
+    print("NS lookup_absent", "lookup_absent");
+    print("NS lookup_chained", "lookup_chained");
+    // The three figures of old, on the usual90 shape, whose library they always measured: the
+    // baseline is still the stream decoder, and the lookup the independent lookups of present ids.
+    print("RATIO decode_vs_memcpy", "shape_usual90:decode_vs_memcpy");
+    print("RATIO baseline_vs_decode", "shape_usual90:baseline_vs_decode");
+    print("NS lookup", "lookup_present");
+    std::cout << figures.str();
+    if (!complete)
+    {
+        std::cerr << "some figures are missing: every benchmark must run\n";
         return 1;
     }
-    std::cout << std::fixed << std::setprecision(2)                           //
-              << "RATIO decode_vs_memcpy " << *decode_ns / *memcpy_ns << '\n' //
-              << "RATIO baseline_vs_decode " << *baseline_ns / *decode_ns << '\n'
-              << "NS lookup " << *lookup_ns << '\n';
     return 0;
 }
