@@ -58,10 +58,14 @@ const std::vector<std::byte> kWorkedExample =
            0x47, 0xE0, 0x93, 0x04, 0x00, 0x00, 0x20,                                     //
            0xE3, 0x03, 0x10, 0x00});
 
+// A mark in every slot, to see which slots decoding wrote.
+constexpr entry_t kUnwritten{0x5EED'5EED'5EED'5EED, 0xF00D'F00D'F00D'F00D};
+
 struct Decoded
 {
     header_t header;
     read_result header_result;
+    read_result entries_result{.status = read_status::ends_early};
     read_status result = read_status::ends_early;
     std::vector<entry_t> table;
 };
@@ -72,12 +76,38 @@ Decoded decode(const std::vector<std::byte>& data)
     decoded.header_result = read_header(data, decoded.header);
     if (decoded.header_result.ok())
     {
-        decoded.table.resize(decoded.header.address_count);
-        decoded.result = unpack_entries(std::span(data).subspan(decoded.header_result.position),
-                                        decoded.header, decoded.table)
-                             .status;
+        decoded.table.assign(decoded.header.address_count, kUnwritten);
+        decoded.entries_result = unpack_entries(
+            std::span(data).subspan(decoded.header_result.position), decoded.header, decoded.table);
+        decoded.result = decoded.entries_result.status;
     }
     return decoded;
+}
+
+void append(std::vector<std::byte>& out, const std::vector<std::byte>& more)
+{
+    out.insert(out.end(), more.begin(), more.end());
+}
+
+void append_u64(std::vector<std::byte>& out, std::uint64_t value)
+{
+    append_u32(out, static_cast<std::uint32_t>(value));
+    append_u32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+// An entry that sets both values outright, whatever came before: id and offset as 64-bit payloads.
+std::vector<std::byte> absolute(std::uint64_t id, std::uint64_t offset)
+{
+    std::vector<std::byte> out{std::byte{0x00}};
+    append_u64(out, id);
+    append_u64(out, offset);
+    return out;
+}
+
+// `count` usual entries: the next id, one pointer further on.
+std::vector<std::byte> usual(std::size_t count)
+{
+    return std::vector<std::byte>(count, std::byte{0x91});
 }
 
 TEST(AddressLibrary, DecodesTheWorkedExampleIntoASortedTable)
@@ -96,55 +126,180 @@ TEST(AddressLibrary, DecodesTheWorkedExampleIntoASortedTable)
               (std::vector<entry_t>{{100, 4096}, {105, 4104}, {299997, 128}, {300000, 12296}}));
 }
 
-TEST(AddressLibrary, EveryCodeDecodesAgainstThePreviousValue)
+// The values each case below decodes against. The offset is a multiple of every pointer size the
+// cases use, so that runs of usual entries can lead up to it.
+constexpr std::uint64_t kPreviousId = 1000;
+constexpr std::uint64_t kPreviousOffset = 0x6000;
+
+struct CodeCase
 {
-    // Previous entry (1000, 0x5000); then one entry per code for id and offset alike.
-    const auto start = bytes({0x77, 0xE8, 0x03, 0, 0, 0x00, 0x50, 0, 0});
-    const struct
+    const char* name;
+    std::vector<std::byte> entry;
+    std::uint64_t id;
+    // The offset expected: `offset` plus `pointers` pointer sizes, modulo 2^64.
+    std::uint64_t offset;
+    std::uint64_t pointers;
+};
+
+const std::uint64_t P = kPreviousId;
+const std::uint64_t Q = kPreviousOffset;
+const std::uint64_t kMinus = ~std::uint64_t{0}; // times a count: that many pointers back
+
+const CodeCase kCodeCases[] = {
+    // The same code for the id and the offset, unscaled, then scaled.
+    {"absolute64",
+     bytes({0x00, 1, 2, 3, 4, 5, 6, 7, 8, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18}),
+     0x0807060504030201, 0x1817161514131211, 0},
+    {"next", bytes({0x11}), P + 1, Q + 1, 0},
+    {"plus8", bytes({0x22, 0xFF, 0x7F}), P + 0xFF, Q + 0x7F, 0},
+    {"minus8", bytes({0x33, 0xFF, 0x7F}), P - 0xFF, Q - 0x7F, 0},
+    {"plus16", bytes({0x44, 0x34, 0x12, 0x78, 0x56}), P + 0x1234, Q + 0x5678, 0},
+    {"minus16", bytes({0x55, 0x23, 0x01, 0x56, 0x04}), P - 0x123, Q - 0x456, 0},
+    {"absolute16", bytes({0x66, 0x34, 0x12, 0xEF, 0xBE}), 0x1234, 0xBEEF, 0},
+    {"absolute32", bytes({0x77, 0x78, 0x56, 0x34, 0x12, 0xF0, 0xDE, 0xBC, 0x9A}), 0x12345678,
+     0x9ABCDEF0, 0},
+    {"scaled absolute64",
+     bytes({0x80, 1, 2, 3, 4, 5, 6, 7, 8, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}),
+     0x0807060504030201, 0, 0x0123456789ABCDEF},
+    {"scaled next", bytes({0x91}), P + 1, Q, 1},
+    {"scaled plus8", bytes({0xA2, 0xFF, 0x7F}), P + 0xFF, Q, 0x7F},
+    {"scaled minus8", bytes({0xB3, 0xFF, 0x7F}), P - 0xFF, Q, kMinus * 0x7F},
+    {"scaled plus16", bytes({0xC4, 0x34, 0x12, 0x78, 0x56}), P + 0x1234, Q, 0x5678},
+    {"scaled minus16", bytes({0xD5, 0x23, 0x01, 0x56, 0x04}), P - 0x123, Q, kMinus * 0x456},
+    {"scaled absolute16", bytes({0xE6, 0x34, 0x12, 0xEF, 0xBE}), 0x1234, 0, 0xBEEF},
+    {"scaled absolute32", bytes({0xF7, 0x78, 0x56, 0x34, 0x12, 0xF0, 0xDE, 0xBC, 0x9A}), 0x12345678,
+     0, 0x9ABCDEF0},
+    // Different codes for the two: each is read from its own bits, the id's payload first.
+    {"absolute32 id, plus8 offset", bytes({0x27, 0x78, 0x56, 0x34, 0x12, 0x7F}), 0x12345678,
+     Q + 0x7F, 0},
+    {"plus8 id, absolute32 offset", bytes({0x72, 0x7F, 0x78, 0x56, 0x34, 0x12}), P + 0x7F,
+     0x12345678, 0},
+    {"absolute64 id, scaled minus16 offset", bytes({0xD0, 1, 2, 3, 4, 5, 6, 7, 8, 0x56, 0x04}),
+     0x0807060504030201, Q, kMinus * 0x456},
+    {"minus16 id, scaled absolute16 offset", bytes({0xE5, 0x23, 0x01, 0xEF, 0xBE}), P - 0x123, 0,
+     0xBEEF},
+    // Below zero wraps modulo 2^64, for ids, offsets and scaled offsets alike.
+    {"id below zero", bytes({0x35, 0xE9, 0x03, 0xFF}), kMinus, Q - 0xFF, 0},
+    {"offset below zero", bytes({0x51, 0x01, 0x60}), P + 1, kMinus, 0},
+    {"scaled offset below zero", bytes({0xD1, 0xFF, 0xFF}), P + 1, Q, kMinus * 0xFFFF},
+};
+
+// Where a case's entry sits: alone after the entry that sets the previous values, in a file too
+// short for the decoder's bulk path, or after a run of usual entries with a long run after it,
+// where the bulk path decodes it when the pointer size is a power of two. A pointer size that is
+// not one (12) never takes the bulk path, so there both placements go entry by entry.
+constexpr std::size_t kAlone = ~std::size_t{0};
+constexpr std::size_t kRunsBefore[] = {kAlone, 0, 1, 7, 8, 15, 16, 17, 40};
+constexpr std::uint32_t kPointerSizes[] = {4, 8, 12};
+
+TEST(AddressLibrary, EveryCodeDecodesAlikeAloneAndAmidRuns)
+{
+    for (const auto& c : kCodeCases)
     {
-        std::vector<std::byte> entry;
-        entry_t expected;
-    } cases[] = {
-        {bytes({0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 0, 0}), {0x0807060504030201, 9}},
-        {bytes({0x11}), {1001, 0x5001}},
-        {bytes({0x22, 0xFF, 0xFF}), {1255, 0x50FF}},
-        {bytes({0x33, 0xFF, 0xFF}), {745, 0x4F01}},
-        {bytes({0x44, 0x00, 0x01, 0x00, 0x01}), {1256, 0x5100}},
-        {bytes({0x55, 0xE8, 0x03, 0x00, 0x50}), {0, 0}},
-        {bytes({0x66, 0x34, 0x12, 0x34, 0x12}), {0x1234, 0x1234}},
-        {bytes({0x77, 0x78, 0x56, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12}), {0x12345678, 0x12345678}},
-        // Wrapping: below zero and past the top both wrap modulo 2^64.
-        {bytes({0x35, 0xE9, 0x03, 0xFF}), {~std::uint64_t{0}, 0x4F01}},
-    };
-    for (const auto& [entry, expected] : cases)
-    {
-        auto entries = start;
-        entries.insert(entries.end(), entry.begin(), entry.end());
-        const auto decoded = decode(file(entries, 2));
-        ASSERT_EQ(decoded.result, read_status::ok);
-        EXPECT_EQ(decoded.table[1], expected) << "type byte " << int(entry[0]);
+        for (const auto pointer_size : kPointerSizes)
+        {
+            const entry_t expected{c.id, c.offset + c.pointers * pointer_size};
+            for (const auto run : kRunsBefore)
+            {
+                SCOPED_TRACE(testing::Message() << c.name << ", pointer size " << pointer_size
+                                                << ", run before " << static_cast<int>(run));
+                const auto before = run == kAlone ? 0 : run;
+                auto entries = absolute(P - before, Q - before * pointer_size);
+                append(entries, usual(before));
+                append(entries, c.entry);
+                const std::size_t after = run == kAlone ? 0 : 40;
+                append(entries, usual(after));
+                const auto count = static_cast<std::uint32_t>(1 + before + 1 + after);
+
+                const auto decoded = decode(file(entries, count, pointer_size));
+                ASSERT_EQ(decoded.result, read_status::ok);
+                EXPECT_EQ(decoded.entries_result.entries, count);
+                EXPECT_EQ(decoded.entries_result.position, entries.size());
+                EXPECT_EQ(decoded.table[before], (entry_t{P, Q}));
+                EXPECT_EQ(decoded.table[before + 1], expected);
+            }
+        }
     }
 }
 
 TEST(AddressLibrary, ScaledOffsetsDivideThePreviousOffsetAndMultiplyTheResult)
 {
-    // Offset 4100 is not a multiple of 8: 4100 / 8 = 512, + 1, * 8 = 4104.
-    const auto decoded = decode(file(bytes({0x76, 0, 0, 0x04, 0x10, 0, 0, 0x91, 0x91}), 3));
-    ASSERT_EQ(decoded.result, read_status::ok);
-    EXPECT_EQ(decoded.table, (std::vector<entry_t>{{0, 4100}, {1, 4104}, {2, 4112}}));
+    // A run after offset 4100, which is a multiple of 4 but not of 8 or 12: each usual entry
+    // drops the remainder, then steps one pointer. Short runs go entry by entry, long ones in bulk.
+    const struct
+    {
+        std::uint32_t pointer_size;
+        std::uint64_t first; // the first usual entry's offset
+    } cases[] = {{4, 4104}, {8, 4104}, {12, 4104}, {16, 4112}};
+    for (const auto& [pointer_size, first] : cases)
+    {
+        for (const std::size_t run : {2, 60})
+        {
+            SCOPED_TRACE(testing::Message() << "pointer size " << pointer_size << ", run " << run);
+            auto entries = absolute(0, 4100);
+            append(entries, usual(run));
+            const auto decoded =
+                decode(file(entries, static_cast<std::uint32_t>(1 + run), pointer_size));
+            ASSERT_EQ(decoded.result, read_status::ok);
+            EXPECT_EQ(decoded.table[0], (entry_t{0, 4100}));
+            for (std::size_t k = 0; k < run; ++k)
+            {
+                ASSERT_EQ(decoded.table[1 + k], (entry_t{1 + k, first + k * pointer_size})) << k;
+            }
+        }
+    }
 }
 
-TEST(AddressLibrary, RefusesIdentifierCodesAbove7AndScalingByZero)
+// `count` entries from (id, offset) on, each the next id one pointer further on.
+std::vector<entry_t> rising(std::uint64_t id, std::uint64_t offset, std::size_t count)
 {
-    for (const unsigned type : {0x08u, 0x1Fu, 0x8Cu})
+    std::vector<entry_t> out;
+    for (std::size_t k = 0; k < count; ++k)
     {
-        EXPECT_EQ(decode(file(bytes({0x11, type, 0, 0, 0, 0, 0, 0, 0, 0}), 2)).result,
-                  read_status::unhandled_type)
-            << type;
+        out.push_back({id + k, offset + 8 * k});
     }
-    EXPECT_EQ(decode(file(bytes({0x11, 0x91}), 2, 0)).result, read_status::zero_pointer_size);
-    // Unscaled entries need no pointer size.
-    EXPECT_EQ(decode(file(bytes({0x11, 0x11}), 2, 0)).result, read_status::ok);
+    return out;
+}
+
+std::vector<entry_t> joined(std::initializer_list<std::vector<entry_t>> parts)
+{
+    std::vector<entry_t> out;
+    for (const auto& part : parts)
+    {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+TEST(AddressLibrary, InOrderOnlyWhileIdsRiseStrictly)
+{
+    constexpr auto kTop = ~std::uint64_t{0};
+    // Short tables go entry by entry; the long ones, which the encoder writes as runs of 0x91 with
+    // the odd entry amid them, take the bulk path.
+    const struct
+    {
+        const char* name;
+        std::vector<entry_t> entries;
+        bool in_order;
+    } cases[] = {
+        {"first id 0", {{0, 8}, {1, 16}}, true},
+        {"one id twice", {{5, 8}, {5, 16}}, false},
+        {"a step back", {{7, 8}, {6, 16}}, false},
+        {"a long run from id 0", rising(0, 8, 100), true},
+        {"one id twice amid runs", joined({rising(1, 8, 40), rising(40, 8000, 40)}), false},
+        {"a step back amid runs", joined({rising(1, 8, 40), rising(30, 8000, 40)}), false},
+        {"a gap amid runs", joined({rising(1, 8, 40), rising(50, 8000, 40)}), true},
+        {"ids wrap inside a run", rising(kTop - 20, 8, 60), false},
+        {"ids reach the top and stop", rising(kTop - 59, 8, 60), true},
+        {"ids wrap after the top", joined({rising(kTop - 59, 8, 60), rising(0, 8000, 40)}), false},
+    };
+    for (const auto& [name, entries, in_order] : cases)
+    {
+        const auto decoded = decode(encode_file({}, 8, "lib", entries));
+        ASSERT_EQ(decoded.result, read_status::ok) << name;
+        EXPECT_EQ(decoded.table, entries) << name;
+        EXPECT_EQ(decoded.entries_result.in_order, in_order) << name;
+    }
 }
 
 TEST(AddressLibrary, HeaderKeepsLowVersionBitsAndAtMost19NameBytes)
@@ -174,17 +329,127 @@ TEST(AddressLibrary, AnotherFormatStopsTheHeaderRightAfterIt)
     }
 }
 
-TEST(AddressLibrary, AFileThatEndsEarlySaysWhere)
+TEST(AddressLibrary, AHeaderThatEndsEarlyNamesTheFieldAndWhereItBegins)
 {
-    const auto whole = file(kWorkedExample, 4);
-    for (const std::size_t length :
-         {std::size_t{0}, std::size_t{3}, std::size_t{20}, std::size_t{34}, whole.size() - 1})
+    // Format 0-3, version 4-19, name length 20-23, the name "lib" 24-26, pointer size 27-30,
+    // address count 31-34.
+    const auto whole = file({}, 0);
+    const struct
+    {
+        std::size_t length;
+        file_field field;
+        std::size_t position;
+    } cases[] = {
+        {0, file_field::format, 0},          {3, file_field::format, 0},
+        {4, file_field::version, 4},         {19, file_field::version, 4},
+        {20, file_field::name_length, 20},   {23, file_field::name_length, 20},
+        {24, file_field::name, 24},          {26, file_field::name, 24},
+        {27, file_field::pointer_size, 27},  {30, file_field::pointer_size, 27},
+        {31, file_field::address_count, 31}, {34, file_field::address_count, 31},
+    };
+    for (const auto& [length, field, position] : cases)
     {
         const std::vector<std::byte> cut(whole.begin(), whole.begin() + length);
-        const auto decoded = decode(cut);
-        EXPECT_TRUE(decoded.header_result.status == read_status::ends_early ||
-                    decoded.result == read_status::ends_early)
-            << length;
+        header_t header;
+        const auto result = read_header(cut, header);
+        EXPECT_EQ(result.status, read_status::ends_early) << length;
+        EXPECT_EQ(result.field, field) << length;
+        EXPECT_EQ(result.position, position) << length;
+    }
+    header_t header;
+    const auto result = read_header(whole, header);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.position, whole.size());
+    EXPECT_EQ(header.size(), whole.size());
+}
+
+TEST(AddressLibrary, AnEntryThatFailsSaysWhyWhereAndHowManyCameBefore)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::byte> entry; // the last entry of the file, which fails
+        std::uint32_t pointer_size;
+        read_status status;
+        file_field field;
+    } cases[] = {
+        {"no type byte", {}, 8, read_status::ends_early, file_field::entry_type},
+        {"inside the id", bytes({0x40, 0x01, 0x02}), 8, read_status::ends_early,
+         file_field::entry_id},
+        {"inside the offset", bytes({0x47, 0x01, 0x02, 0x03, 0x04, 0x05}), 8,
+         read_status::ends_early, file_field::entry_offset},
+        {"identifier code 8", bytes({0x08, 0, 0, 0, 0, 0, 0, 0, 0}), 8, read_status::unhandled_type,
+         file_field::entry_type},
+        {"identifier code 15", bytes({0x1F, 0, 0, 0, 0, 0, 0, 0, 0}), 8,
+         read_status::unhandled_type, file_field::entry_type},
+        {"identifier code 12, scaled", bytes({0x8C, 0, 0, 0, 0, 0, 0, 0, 0}), 8,
+         read_status::unhandled_type, file_field::entry_type},
+        {"scaled by zero", bytes({0x91}), 0, read_status::zero_pointer_size,
+         file_field::entry_offset},
+        // The id's payload is read before the pointer size is looked at.
+        {"scaled by zero, inside the id", bytes({0x82}), 0, read_status::ends_early,
+         file_field::entry_id},
+    };
+    // After one entry, too few for the bulk path; and after a long run, which the bulk path
+    // decodes and hands over entry by entry at the failing one. Runs of 0x11, the unscaled
+    // usual entry, where the pointer size is 0.
+    for (const auto& c : cases)
+    {
+        for (const std::size_t before : {1, 100})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", after " << before);
+            const auto run = c.pointer_size == 0 ? std::byte{0x11} : std::byte{0x91};
+            std::vector<std::byte> entries(before, run);
+            append(entries, c.entry);
+            // Entries the file promises after the failing one; its slots must stay as they were.
+            const auto decoded =
+                decode(file(entries, static_cast<std::uint32_t>(before + 10), c.pointer_size));
+            ASSERT_EQ(decoded.result, c.status);
+            EXPECT_EQ(decoded.entries_result.field, c.field);
+            EXPECT_EQ(decoded.entries_result.position, before);
+            EXPECT_EQ(decoded.entries_result.entries, before);
+            EXPECT_TRUE(decoded.entries_result.in_order);
+            EXPECT_EQ(decoded.table[before - 1],
+                      (entry_t{before, before * (c.pointer_size == 0 ? 1 : c.pointer_size)}));
+            for (std::size_t k = before; k < decoded.table.size(); ++k)
+            {
+                ASSERT_EQ(decoded.table[k], kUnwritten) << k;
+            }
+        }
+    }
+}
+
+TEST(AddressLibrary, AFailureAfterADisorderStillReportsIt)
+{
+    // Ids 1-40, then 40 again, 41-80, then a refused entry.
+    auto entries = usual(40);
+    append(entries, bytes({0xA2, 0x00, 0x40}));
+    append(entries, usual(40));
+    append(entries, bytes({0x09}));
+    append(entries, usual(40));
+    const auto decoded = decode(file(entries, 122));
+    ASSERT_EQ(decoded.result, read_status::unhandled_type);
+    EXPECT_EQ(decoded.entries_result.entries, 81u);
+    EXPECT_FALSE(decoded.entries_result.in_order);
+}
+
+TEST(AddressLibrary, DecodingStopsAfterTheTableIsFull)
+{
+    // Bytes left after the last entry, or entries the table has no room for, are not read.
+    auto entries = usual(80);
+    append(entries, bytes({0xFF, 0xFF}));
+    const auto data = file(entries, 80);
+    header_t header;
+    const auto read = read_header(data, header);
+    ASSERT_TRUE(read.ok());
+    for (const std::size_t size : {0, 1, 30, 80})
+    {
+        std::vector<entry_t> table(size);
+        const auto result = unpack_entries(std::span(data).subspan(read.position), header, table);
+        ASSERT_TRUE(result.ok()) << size;
+        EXPECT_EQ(result.entries, size);
+        EXPECT_EQ(result.position, size);
+        EXPECT_EQ(table, rising(1, 8, size)) << size;
     }
 }
 
