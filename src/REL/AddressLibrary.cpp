@@ -1,7 +1,11 @@
 #include "REL/AddressLibrary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+// SSE2, which every x86-64 processor has, for the scan of runs.
+#include <emmintrin.h>
 
 namespace REL::database
 {
@@ -113,6 +117,10 @@ enum code : std::uint8_t
 };
 
 constexpr std::uint8_t kScaled = 0x80;
+// A real file's usual entry: the next id, one pointer size further on.
+constexpr std::uint8_t kUsual = 0x91;
+// Bit 3 of the type byte: set in the identifier codes 8-15, which the decoder refuses.
+constexpr std::uint8_t kUnhandledId = 0x08;
 
 // Payload bytes of each code.
 constexpr std::size_t kPayloadSize[8] = {8, 0, 1, 1, 2, 2, 2, 4};
@@ -142,19 +150,18 @@ struct code_rule
     std::uint64_t negate; // all ones to subtract the payload
     std::uint64_t one;
     std::uint64_t mask; // the payload's bytes in a little-endian 64-bit load
-    std::size_t size;
 };
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
 constexpr code_rule kRules[8] = {
-    {0, 0, 0, kAll, 8},         // absolute64
-    {kAll, 0, 1, 0, 0},         // next
-    {kAll, 0, 0, 0xFF, 1},      // plus8
-    {kAll, kAll, 0, 0xFF, 1},   // minus8
-    {kAll, 0, 0, 0xFFFF, 2},    // plus16
-    {kAll, kAll, 0, 0xFFFF, 2}, // minus16
-    {0, 0, 0, 0xFFFF, 2},       // absolute16
-    {0, 0, 0, 0xFFFF'FFFF, 4},  // absolute32
+    {0, 0, 0, kAll},         // absolute64
+    {kAll, 0, 1, 0},         // next
+    {kAll, 0, 0, 0xFF},      // plus8
+    {kAll, kAll, 0, 0xFF},   // minus8
+    {kAll, 0, 0, 0xFFFF},    // plus16
+    {kAll, kAll, 0, 0xFFFF}, // minus16
+    {0, 0, 0, 0xFFFF},       // absolute16
+    {0, 0, 0, 0xFFFF'FFFF},  // absolute32
 };
 
 std::uint64_t apply(const code_rule& rule, std::uint64_t previous, std::uint64_t loaded)
@@ -163,6 +170,19 @@ std::uint64_t apply(const code_rule& rule, std::uint64_t previous, std::uint64_t
     return (previous & rule.keep) + ((payload ^ rule.negate) - rule.negate) + rule.one;
 }
 
+// Each type byte's entry size, type byte included. One load gives where the next entry starts,
+// which is what each entry waits for.
+constexpr auto kEntrySize = []
+{
+    std::array<std::uint8_t, 256> sizes{};
+    for (std::size_t type = 0; type < sizes.size(); ++type)
+    {
+        sizes[type] =
+            static_cast<std::uint8_t>(1 + kPayloadSize[type & 7] + kPayloadSize[(type >> 4) & 7]);
+    }
+    return sizes;
+}();
+
 std::uint64_t load64(const std::byte* at)
 {
     std::uint64_t value;
@@ -170,94 +190,227 @@ std::uint64_t load64(const std::byte* at)
     return value;
 }
 
-// A real file's usual entry, the next id one pointer size further on, eight times.
-constexpr std::uint64_t kEightUsual = 0x9191'9191'9191'9191;
-
-// How many usual entries start at `at`, up to 16: where the first other byte is in two words.
+// How many usual entries start at `at`, up to 16: the 16 bytes compared at once, then the first
+// clear bit of the mask. The bit set above the 16 keeps the count defined (16) when all are
+// usual, and lets the compiler count with one instruction: countr_zero of a value that may be
+// zero costs a test and a branch or a conditional move where BMI's tzcnt may not be used.
 std::size_t usual_run(const std::byte* at)
 {
-    const auto first = static_cast<std::size_t>(std::countr_zero(load64(at) ^ kEightUsual)) / 8;
-    const auto second =
-        static_cast<std::size_t>(std::countr_zero(load64(at + 8) ^ kEightUsual)) / 8;
-    // Arithmetic rather than a choice, which the compiler would make a branch: first >> 3 is 1
-    // exactly when the first word is all usual entries.
-    return first + second * (first >> 3);
+    const auto bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto usual = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kUsual)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(usual));
+    return static_cast<std::size_t>(std::countr_zero(~mask | 0x1'0000u));
 }
 
-// Where decoding has got to.
+// How many usual entries follow the `size`-byte entry at `at`, up to 32 - size: from the 32 bytes
+// at `at`, which are compared while the entry's size is still being looked up, so that the scan
+// adds little to the wait for the next entry's start.
+std::size_t usual_run_after(const std::byte* at, std::size_t size)
+{
+    const auto usual = _mm_set1_epi8(static_cast<char>(kUsual));
+    const auto low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    const std::uint64_t mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, usual))) |
+        static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, usual))))
+            << 16;
+    // The other bytes from `size` on; bit 32 stands for the end of the window.
+    const auto others = ~mask & (~std::uint64_t{0} << size);
+    return static_cast<std::size_t>(std::countr_zero(others | std::uint64_t{1} << 32)) - size;
+}
+
+// Where decoding has got to. Slots from `slot` on are not yet written.
 struct cursor
 {
+    std::span<const std::byte> bytes;
+    std::size_t at = 0; // the next entry's first byte
+    entry_t* slot;
     std::uint64_t id = 0;
     std::uint64_t offset = 0;
-    entry_t* slot;
-    std::size_t consumed = 0;
     bool out_of_order = false;
 };
 
-// Decodes the bulk of a file whose pointer size is a power of two, as real files' is, leaving the
-// last entries to the field-by-field loop. A shift then scales as the division and multiplication
-// do, modulo 2^64, so a run of usual entries is a run of consecutive pointers, written without a
-// look at each type byte; the entry after a run decodes from kRules. The two kinds of entry
-// alternate unpredictably, and a branch per entry or a switch per code would be mispredicted
-// often. Stops before any load could pass the end of the file, and before an entry whose
-// identifier code it cannot decode, which the loop then refuses.
-void unpack_bulk(std::span<const std::byte> bytes, unsigned shift, cursor& state,
-                 entry_t* const begin, entry_t* const end)
+// Decodes one entry field by field, for any pointer size and up to the end of the file. On
+// failure the cursor stays at the entry, and the result names the field.
+read_result unpack_one(cursor& state, std::uint64_t pointer_size, const entry_t* begin)
 {
-    constexpr std::ptrdiff_t kScan = 16;
-    constexpr std::ptrdiff_t kLongest = kLongestEntry;
-    const std::byte* at = bytes.data();
-    const std::byte* const file_end = bytes.data() + bytes.size();
-    const std::uint64_t pointer_size = std::uint64_t{1} << shift;
-    auto [id, offset, slot, consumed, out_of_order] = state;
-    while (slot != end && file_end - at >= kScan + kLongest)
+    byte_cursor in(state.bytes);
+    in.skip(state.at);
+    const auto stop = [&](read_status status, file_field field)
     {
-        std::size_t run = 0;
-        for (;;)
+        return read_result{status, field, static_cast<std::size_t>(state.slot - begin), state.at,
+                           !state.out_of_order};
+    };
+    if (!in.has(1))
+    {
+        return stop(read_status::ends_early, file_field::entry_type);
+    }
+    const auto type = in.take<std::uint8_t>();
+    const unsigned id_code = type & 0x0F;
+    if (id_code > absolute32)
+    {
+        return stop(read_status::unhandled_type, file_field::entry_type);
+    }
+    if (!in.has(kPayloadSize[id_code]))
+    {
+        return stop(read_status::ends_early, file_field::entry_id);
+    }
+    const auto id = decode(id_code, state.id, in.take(kPayloadSize[id_code]));
+
+    const bool scaled = (type & kScaled) != 0;
+    if (scaled && pointer_size == 0)
+    {
+        return stop(read_status::zero_pointer_size, file_field::entry_offset);
+    }
+    const unsigned offset_code = (type >> 4) & 7;
+    if (!in.has(kPayloadSize[offset_code]))
+    {
+        return stop(read_status::ends_early, file_field::entry_offset);
+    }
+    const auto payload = in.take(kPayloadSize[offset_code]);
+    state.offset = scaled ? decode(offset_code, state.offset / pointer_size, payload) * pointer_size
+                          : decode(offset_code, state.offset, payload);
+    // The first entry has nothing before it to be out of order with.
+    state.out_of_order |= id <= state.id && state.slot != begin;
+    state.id = id;
+    *state.slot++ = {id, state.offset};
+    state.at = in.position();
+    return {.status = read_status::ok};
+}
+
+// How the bulk path finds the runs of usual entries after each other entry.
+enum class run_scan
+{
+    // Only where the next byte is a usual entry: a branch, all but always right in a stretch of
+    // the file with few runs (or with nearly nothing else), which keeps the wait from one entry's
+    // start to the next's as short as a lookup of its size.
+    where_usual,
+    // After every entry, from bytes already at hand: no branch to mispredict in a stretch where
+    // runs and other entries alternate unpredictably, at the cost of a longer wait per entry.
+    always,
+};
+
+// Decodes entries of a file whose pointer size is 1 << shift, as real files' is, for about
+// `groups` entries and the runs after them, while at least kRoom bytes and kSlots slots are left.
+// The last entries and any entry the decoder refuses are left to unpack_one. With a power of two,
+// a shift scales as the division and multiplication do, modulo 2^64, so a run of usual entries is
+// a run of consecutive pointers, written without a look at each type byte. Every other entry
+// decodes through kRules, without a branch per code: the codes follow each other unpredictably.
+// Returns the number of slots written.
+//
+// The room: an entry, the 32-byte window after its start (or a 16-byte scan after its end) and
+// the entry after the run, whole. The slots: an entry, a run of up to 31 and the slot after it.
+constexpr std::size_t kRoom = 32 + 2 * kLongestEntry;
+constexpr std::ptrdiff_t kSlots = 1 + 31 + 1;
+
+template <run_scan scan>
+[[gnu::noinline]] std::size_t unpack_bulk(cursor& state, unsigned shift, const entry_t* end,
+                                          std::size_t groups)
+{
+    const std::byte* const first = state.bytes.data();
+    const std::byte* const last = first + state.bytes.size(); // one past the end
+    const std::byte* at = first + state.at;
+    entry_t* const start = state.slot;
+    entry_t* slot = state.slot;
+    auto id = state.id;
+    auto offset = state.offset;
+    bool out_of_order = state.out_of_order;
+    const std::uint64_t pointer_size = std::uint64_t{1} << shift;
+    const auto step = _mm_set_epi64x(static_cast<long long>(pointer_size), 1);
+    const auto two_steps = _mm_add_epi64(step, step);
+
+    for (; groups != 0 && static_cast<std::size_t>(last - at) >= kRoom && end - slot >= kSlots;
+         --groups)
+    {
+        const auto type = std::to_integer<std::uint8_t>(*at);
+        if ((type & kUnhandledId) != 0)
         {
-            const auto step = usual_run(at + run);
-            run += step;
-            if (step < kScan || file_end - (at + run) < kScan + kLongest)
+            break;
+        }
+        const std::size_t size = kEntrySize[type];
+        std::size_t run = 0;
+        if constexpr (scan == run_scan::always)
+        {
+            run = usual_run_after(at, size);
+        }
+        else if (std::to_integer<std::uint8_t>(at[size]) == kUsual)
+        {
+            run = usual_run(at + size);
+        }
+        const std::size_t id_code = type & 7;
+        const std::size_t offset_code = (type >> 4) & 7;
+        const unsigned scale = (type >> 7) * shift;
+        const auto entry_id = apply(kRules[id_code], id, load64(at + 1));
+        out_of_order |= entry_id <= id;
+        id = entry_id;
+        offset = apply(kRules[offset_code], offset >> scale, load64(at + 1 + kPayloadSize[id_code]))
+                 << scale;
+        *slot++ = {id, offset};
+        at += size;
+
+        if (scan == run_scan::always || run != 0)
+        {
+            // The run may write the slot after it (below) before the entry there is decoded: that
+            // entry must be one the decoder takes, whose bytes kRoom guarantees are there, so
+            // that it will be decoded and the slot rewritten. Otherwise the run is left to
+            // unpack_one.
+            if ((std::to_integer<std::uint8_t>(at[run]) & kUnhandledId) != 0)
             {
                 break;
             }
+            // Each entry one 16-byte store of (id, offset), the one before stepped by
+            // (1, pointer size). The first is written whether the run has one or not, so that
+            // runs of 0 and 1 take no branch, and the rest two at a time, which halves the
+            // mispredicted loop exits; either may write the slot after the run.
+            const auto base = offset >> shift << shift;
+            const auto first_of_run = _mm_add_epi64(
+                _mm_set_epi64x(static_cast<long long>(base), static_cast<long long>(id)), step);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slot), first_of_run);
+            auto pair_first = _mm_add_epi64(first_of_run, step);
+            auto pair_second = _mm_add_epi64(pair_first, step);
+            for (std::size_t k = 1; k < run; k += 2)
+            {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k), pair_first);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k + 1), pair_second);
+                pair_first = _mm_add_epi64(pair_first, two_steps);
+                pair_second = _mm_add_epi64(pair_second, two_steps);
+            }
+            // The run's ids rise unless they wrap past 2^64.
+            out_of_order |= id > kAll - run;
+            id += run;
+            offset = run != 0 ? base + run * pointer_size : offset;
+            slot += run;
+            at += run;
         }
-        run = std::min(run, static_cast<std::size_t>(end - slot));
-        // The run's ids rise unless they wrap past 2^64.
-        out_of_order |= id > kAll - run;
-        auto run_offset = offset >> shift << shift;
-        for (std::size_t k = 0; k < run; ++k)
-        {
-            id += 1;
-            run_offset += pointer_size;
-            slot[k] = {id, run_offset};
-        }
-        offset = run != 0 ? run_offset : offset;
-        slot += run;
-        at += run;
-        if (slot == end)
-        {
-            break;
-        }
-
-        // At least kLongest bytes are left: the scan read 16 bytes only where kScan + kLongest
-        // remained, and took 15 at most from its last read when it stopped early.
-        const auto type = static_cast<unsigned>(*at);
-        if ((type & 0x0F) > absolute32)
-        {
-            break;
-        }
-        const auto& id_rule = kRules[type & 0x0F];
-        const auto& offset_rule = kRules[(type >> 4) & 7];
-        const unsigned scale = (type >> 7) * shift;
-        const auto previous_id = id;
-        id = apply(id_rule, id, load64(at + 1));
-        out_of_order |= (id <= previous_id) & (slot != begin);
-        offset = apply(offset_rule, offset >> scale, load64(at + 1 + id_rule.size)) << scale;
-        *slot++ = {id, offset};
-        at += 1 + id_rule.size + offset_rule.size;
     }
-    state = {id, offset, slot, static_cast<std::size_t>(at - bytes.data()), out_of_order};
+    state.at = static_cast<std::size_t>(at - first);
+    state.slot = slot;
+    state.id = id;
+    state.offset = offset;
+    state.out_of_order = out_of_order;
+    return static_cast<std::size_t>(slot - start);
+}
+
+// The bulk of the file, block by block, each block scanned for runs in the way that the block
+// before it suits: always, once a quarter or more of the entries were in runs.
+void unpack_blocks(cursor& state, unsigned shift, const entry_t* end)
+{
+    constexpr std::size_t kGroups = 512; // entries other than runs' per block
+    bool runs_common = false;
+    for (;;)
+    {
+        const auto written = runs_common
+                                 ? unpack_bulk<run_scan::always>(state, shift, end, kGroups)
+                                 : unpack_bulk<run_scan::where_usual>(state, shift, end, kGroups);
+        // A block that stopped short, where the room ran out or an entry is refused, is followed
+        // by one that writes nothing.
+        if (written == 0)
+        {
+            return;
+        }
+        runs_common = written * 3 >= kGroups * 4;
+    }
 }
 } // namespace
 
@@ -267,65 +420,26 @@ read_result unpack_entries(std::span<const std::byte> entries, const header_t& h
     const std::uint64_t pointer_size = header.pointer_size;
     entry_t* const begin = table.data();
     entry_t* const end = table.data() + table.size();
-    cursor state{0, 0, begin};
+    cursor state{.bytes = entries, .slot = begin};
+    if (state.slot != end)
+    {
+        if (const auto result = unpack_one(state, pointer_size, begin); !result.ok())
+        {
+            return result;
+        }
+    }
     if (std::has_single_bit(pointer_size))
     {
-        unpack_bulk(entries, static_cast<unsigned>(std::countr_zero(pointer_size)), state, begin,
-                    end);
+        unpack_blocks(state, static_cast<unsigned>(std::countr_zero(pointer_size)), end);
     }
-
-    // Entry by entry and field by field: any pointer size, the end of the file and the entries
-    // that are refused.
-    byte_cursor in(entries);
-    in.skip(state.consumed);
-    // Plain copies, not a structured binding: the lambda below uses them, which clang 14 (the
-    // fuzzer's compiler) does not allow of bindings.
-    auto id = state.id;
-    auto offset = state.offset;
-    auto* slot = state.slot;
-    auto out_of_order = state.out_of_order;
-    const auto result = [&](read_status status, file_field field, std::size_t position)
+    while (state.slot != end)
     {
-        return read_result{status, field, static_cast<std::size_t>(slot - begin), position,
-                           !out_of_order};
-    };
-    for (; slot != end; ++slot)
-    {
-        const auto start = in.position();
-        if (!in.has(1))
+        if (const auto result = unpack_one(state, pointer_size, begin); !result.ok())
         {
-            return result(read_status::ends_early, file_field::entry_type, start);
+            return result;
         }
-        const auto type = in.take<std::uint8_t>();
-        const unsigned id_code = type & 0x0F;
-        if (id_code > absolute32)
-        {
-            return result(read_status::unhandled_type, file_field::entry_type, start);
-        }
-        if (!in.has(kPayloadSize[id_code]))
-        {
-            return result(read_status::ends_early, file_field::entry_id, start);
-        }
-        const auto previous_id = id;
-        id = decode(id_code, id, in.take(kPayloadSize[id_code]));
-
-        const bool scaled = (type & kScaled) != 0;
-        if (scaled && pointer_size == 0)
-        {
-            return result(read_status::zero_pointer_size, file_field::entry_offset, start);
-        }
-        const unsigned offset_code = (type >> 4) & 7;
-        if (!in.has(kPayloadSize[offset_code]))
-        {
-            return result(read_status::ends_early, file_field::entry_offset, start);
-        }
-        const auto payload = in.take(kPayloadSize[offset_code]);
-        offset = scaled ? decode(offset_code, offset / pointer_size, payload) * pointer_size
-                        : decode(offset_code, offset, payload);
-        out_of_order |= id <= previous_id && slot != begin;
-        *slot = {id, offset};
     }
-    return result(read_status::ok, file_field::format, in.position());
+    return {.entries = table.size(), .position = state.at, .in_order = !state.out_of_order};
 }
 
 namespace
