@@ -183,6 +183,17 @@ constexpr auto kEntrySize = []
     return sizes;
 }();
 
+// For each type byte, the bits of a 32-byte window from the entry's end on.
+constexpr auto kPastEntry = []
+{
+    std::array<std::uint64_t, 256> masks{};
+    for (std::size_t type = 0; type < masks.size(); ++type)
+    {
+        masks[type] = ~std::uint64_t{0} << kEntrySize[type];
+    }
+    return masks;
+}();
+
 std::uint64_t load64(const std::byte* at)
 {
     std::uint64_t value;
@@ -202,22 +213,19 @@ std::size_t usual_run(const std::byte* at)
     return static_cast<std::size_t>(std::countr_zero(~mask | 0x1'0000u));
 }
 
-// How many usual entries follow the `size`-byte entry at `at`, up to 32 - size: from the 32 bytes
-// at `at`, which are compared while the entry's size is still being looked up, so that the scan
-// adds little to the wait for the next entry's start.
-std::size_t usual_run_after(const std::byte* at, std::size_t size)
+// Where the run of usual entries after the entry at `at` ends, as bytes from `at`, looking at most
+// 32 bytes ahead: from the 32 bytes at `at`, compared while the entry's size is still being looked
+// up, so that the scan adds little to the wait for the next entry's start. Bit 32 stands for the
+// end of the window.
+std::size_t past_run_after(const std::byte* at, std::uint8_t type)
 {
     const auto usual = _mm_set1_epi8(static_cast<char>(kUsual));
     const auto low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const auto high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-    const std::uint64_t mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, usual))) |
-        static_cast<std::uint64_t>(
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, usual))))
-            << 16;
-    // The other bytes from `size` on; bit 32 stands for the end of the window.
-    const auto others = ~mask & (~std::uint64_t{0} << size);
-    return static_cast<std::size_t>(std::countr_zero(others | std::uint64_t{1} << 32)) - size;
+    const auto low_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, usual)));
+    const auto high_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, usual)));
+    const auto others = ~(low_mask | std::uint64_t{high_mask} << 16) & kPastEntry[type];
+    return static_cast<std::size_t>(std::countr_zero(others | std::uint64_t{1} << 32));
 }
 
 // Where decoding has got to. Slots from `slot` on are not yet written.
@@ -299,10 +307,11 @@ enum class run_scan
 // decodes through kRules, without a branch per code: the codes follow each other unpredictably.
 // Returns the number of slots written.
 //
-// The room: an entry, the 32-byte window after its start (or a 16-byte scan after its end) and
-// the entry after the run, whole. The slots: an entry, a run of up to 31 and the slot after it.
-constexpr std::size_t kRoom = 32 + 2 * kLongestEntry;
-constexpr std::ptrdiff_t kSlots = 1 + 31 + 1;
+// The room: an entry and the 16 bytes scanned after it (which covers the 32-byte window from its
+// start), then the two entries after the run, whole. The slots: an entry, a run of up to 31 and
+// the slots of the two entries after it.
+constexpr std::size_t kRoom = kLongestEntry + 16 + 2 * kLongestEntry;
+constexpr std::ptrdiff_t kSlots = 1 + 31 + 2;
 
 template <run_scan scan>
 [[gnu::noinline]] std::size_t unpack_bulk(cursor& state, unsigned shift, const entry_t* end,
@@ -329,15 +338,18 @@ template <run_scan scan>
             break;
         }
         const std::size_t size = kEntrySize[type];
-        std::size_t run = 0;
+        // Where the run after this entry ends and the next other entry begins, from `at`.
+        std::size_t past_run = size;
         if constexpr (scan == run_scan::always)
         {
-            run = usual_run_after(at, size);
+            past_run = past_run_after(at, type);
         }
         else if (std::to_integer<std::uint8_t>(at[size]) == kUsual)
         {
-            run = usual_run(at + size);
+            past_run = size + usual_run(at + size);
         }
+        const std::size_t run = past_run - size;
+
         const std::size_t id_code = type & 7;
         const std::size_t offset_code = (type >> 4) & 7;
         const unsigned scale = (type >> 7) * shift;
@@ -347,42 +359,47 @@ template <run_scan scan>
         offset = apply(kRules[offset_code], offset >> scale, load64(at + 1 + kPayloadSize[id_code]))
                  << scale;
         *slot++ = {id, offset};
-        at += size;
 
-        if (scan == run_scan::always || run != 0)
+        if (scan == run_scan::where_usual && run == 0)
         {
-            // The run may write the slot after it (below) before the entry there is decoded: that
-            // entry must be one the decoder takes, whose bytes kRoom guarantees are there, so
-            // that it will be decoded and the slot rewritten. Otherwise the run is left to
-            // unpack_one.
-            if ((std::to_integer<std::uint8_t>(at[run]) & kUnhandledId) != 0)
-            {
-                break;
-            }
-            // Each entry one 16-byte store of (id, offset), the one before stepped by
-            // (1, pointer size). The first is written whether the run has one or not, so that
-            // runs of 0 and 1 take no branch, and the rest two at a time, which halves the
-            // mispredicted loop exits; either may write the slot after the run.
-            const auto base = offset >> shift << shift;
-            const auto first_of_run = _mm_add_epi64(
-                _mm_set_epi64x(static_cast<long long>(base), static_cast<long long>(id)), step);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(slot), first_of_run);
-            auto pair_first = _mm_add_epi64(first_of_run, step);
-            auto pair_second = _mm_add_epi64(pair_first, step);
-            for (std::size_t k = 1; k < run; k += 2)
-            {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k), pair_first);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k + 1), pair_second);
-                pair_first = _mm_add_epi64(pair_first, two_steps);
-                pair_second = _mm_add_epi64(pair_second, two_steps);
-            }
-            // The run's ids rise unless they wrap past 2^64.
-            out_of_order |= id > kAll - run;
-            id += run;
-            offset = run != 0 ? base + run * pointer_size : offset;
-            slot += run;
-            at += run;
+            at += size;
+            continue;
         }
+        // The run's stores may reach the slots of the two entries after it (below) before they
+        // are decoded: both must be ones the decoder takes, whose bytes kRoom guarantees are
+        // there, so that they will be decoded and their slots rewritten. Otherwise the run is
+        // left to unpack_one.
+        const auto* const after_run = at + past_run;
+        const auto after_type = std::to_integer<std::uint8_t>(*after_run);
+        if (((after_type | std::to_integer<std::uint8_t>(after_run[kEntrySize[after_type]])) &
+             kUnhandledId) != 0)
+        {
+            at += size;
+            break;
+        }
+        // Each entry one 16-byte store of (id, offset), the one before stepped by
+        // (1, pointer size). The first two are written whether the run has them or not, so that
+        // runs of up to two take no branch, and the rest two at a time, which halves the
+        // mispredicted loop exits.
+        const auto base = offset >> shift << shift;
+        auto pair_first = _mm_add_epi64(
+            _mm_set_epi64x(static_cast<long long>(base), static_cast<long long>(id)), step);
+        auto pair_second = _mm_add_epi64(pair_first, step);
+        std::size_t k = 0;
+        do
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k), pair_first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k + 1), pair_second);
+            pair_first = _mm_add_epi64(pair_first, two_steps);
+            pair_second = _mm_add_epi64(pair_second, two_steps);
+            k += 2;
+        } while (k < run);
+        // The run's ids rise unless they wrap past 2^64.
+        out_of_order |= id > kAll - run;
+        id += run;
+        offset = run != 0 ? base + run * pointer_size : offset;
+        slot += run;
+        at = after_run;
     }
     state.at = static_cast<std::size_t>(at - first);
     state.slot = slot;
@@ -396,7 +413,7 @@ template <run_scan scan>
 // before it suits: always, once a quarter or more of the entries were in runs.
 void unpack_blocks(cursor& state, unsigned shift, const entry_t* end)
 {
-    constexpr std::size_t kGroups = 512; // entries other than runs' per block
+    constexpr std::size_t kGroups = 64; // entries other than runs' per block
     bool runs_common = false;
     for (;;)
     {
