@@ -58,12 +58,16 @@ PAYLOAD = {0: bytes.fromhex("8877665544332211"), 1: b"", 2: b"\x5a", 3: b"\xa5",
            5: b"\x1b\x2a", 6: b"\x4d\x3c", 7: b"\x44\x33\x22\x11"}
 
 
-def every_type_in_runs(pointer_size):
+def every_type_in_runs(pointer_size, alternating_lead=False):
     # Each of the 128 type bytes with an identifier code the decoder takes, after a run of the usual
     # entry of a changing length and with long runs after the last, so that each is decoded where
-    # the decoder's bulk path is working and starts from every alignment of a run.
-    body = bytes.fromhex("00" "0010000000000000" "0000400000000000")
-    count = 1
+    # the decoder's bulk path is working and starts from every alignment of a run. After a lead
+    # where entries and short runs alternate, the bulk path scans for runs after every entry
+    # rather than only where the next byte is a usual entry.
+    body = bytes.fromhex("a1 02 91 91 91") * 100 if alternating_lead else b""
+    count = 400 if alternating_lead else 0
+    body += bytes.fromhex("00" "0010000000000000" "0000400000000000")
+    count += 1
     for scaled in (0, 0x80):
         for offset_code in range(8):
             for id_code in range(8):
@@ -117,6 +121,7 @@ FILES = {
     "every_type_in_runs.bin": every_type_in_runs(8),
     "every_type_in_runs_pointer_size_12.bin": every_type_in_runs(12),
     "every_type_in_runs_pointer_size_4.bin": every_type_in_runs(4),
+    "every_type_after_alternating_runs.bin": every_type_in_runs(8, alternating_lead=True),
     "refused_after_runs.bin": refused_after_runs(),
     "equal_ids.bin": equal_ids(),
     "truncated_in_a_run.bin": every_type_in_runs(8)[:-40],

@@ -185,12 +185,34 @@ const CodeCase kCodeCases[] = {
 };
 
 // Where a case's entry sits: alone after the entry that sets the previous values, in a file too
-// short for the decoder's bulk path, or after a run of usual entries with a long run after it,
-// where the bulk path decodes it when the pointer size is a power of two. A pointer size that is
-// not one (12) never takes the bulk path, so there both placements go entry by entry.
+// short for the decoder's bulk path, or after a run of usual entries with kLongRun more after it,
+// which leave the bulk path the room it needs to decode the entry when the pointer size is a power
+// of two. A pointer size that is not one (12) never takes the bulk path, so there both placements
+// go entry by entry.
 constexpr std::size_t kAlone = ~std::size_t{0};
+constexpr std::size_t kLongRun = 100;
 constexpr std::size_t kRunsBefore[] = {kAlone, 0, 1, 7, 8, 15, 16, 17, 40};
 constexpr std::uint32_t kPointerSizes[] = {4, 8, 12};
+
+// What comes first in the file. The bulk path scans for runs in two ways, chosen by how common
+// runs were in the stretch before: after nothing, or a stretch without runs, it scans where the
+// next byte is a usual entry; after a stretch where entries and short runs alternate, it scans
+// after every entry.
+std::vector<std::byte> lead(bool alternating, std::size_t& count)
+{
+    std::vector<std::byte> out;
+    count = 0;
+    if (alternating)
+    {
+        for (int group = 0; group < 200; ++group)
+        {
+            append(out, bytes({0xA1, 0x02})); // the next id, two pointers further on
+            append(out, usual(3));
+            count += 4;
+        }
+    }
+    return out;
+}
 
 TEST(AddressLibrary, EveryCodeDecodesAlikeAloneAndAmidRuns)
 {
@@ -199,24 +221,30 @@ TEST(AddressLibrary, EveryCodeDecodesAlikeAloneAndAmidRuns)
         for (const auto pointer_size : kPointerSizes)
         {
             const entry_t expected{c.id, c.offset + c.pointers * pointer_size};
-            for (const auto run : kRunsBefore)
+            for (const bool alternating : {false, true})
             {
-                SCOPED_TRACE(testing::Message() << c.name << ", pointer size " << pointer_size
-                                                << ", run before " << static_cast<int>(run));
-                const auto before = run == kAlone ? 0 : run;
-                auto entries = absolute(P - before, Q - before * pointer_size);
-                append(entries, usual(before));
-                append(entries, c.entry);
-                const std::size_t after = run == kAlone ? 0 : 40;
-                append(entries, usual(after));
-                const auto count = static_cast<std::uint32_t>(1 + before + 1 + after);
+                for (const auto run : kRunsBefore)
+                {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.name << ", pointer size " << pointer_size << ", run before "
+                                 << static_cast<int>(run) << (alternating ? ", after runs" : ""));
+                    std::size_t first = 0;
+                    auto entries = lead(alternating, first);
+                    const auto before = run == kAlone ? 0 : run;
+                    append(entries, absolute(P - before, Q - before * pointer_size));
+                    append(entries, usual(before));
+                    append(entries, c.entry);
+                    const std::size_t after = run == kAlone ? 0 : kLongRun;
+                    append(entries, usual(after));
+                    const auto count = static_cast<std::uint32_t>(first + 1 + before + 1 + after);
 
-                const auto decoded = decode(file(entries, count, pointer_size));
-                ASSERT_EQ(decoded.result, read_status::ok);
-                EXPECT_EQ(decoded.entries_result.entries, count);
-                EXPECT_EQ(decoded.entries_result.position, entries.size());
-                EXPECT_EQ(decoded.table[before], (entry_t{P, Q}));
-                EXPECT_EQ(decoded.table[before + 1], expected);
+                    const auto decoded = decode(file(entries, count, pointer_size));
+                    ASSERT_EQ(decoded.result, read_status::ok);
+                    EXPECT_EQ(decoded.entries_result.entries, count);
+                    EXPECT_EQ(decoded.entries_result.position, entries.size());
+                    EXPECT_EQ(decoded.table[first + before], (entry_t{P, Q}));
+                    EXPECT_EQ(decoded.table[first + before + 1], expected);
+                }
             }
         }
     }
@@ -286,12 +314,12 @@ TEST(AddressLibrary, InOrderOnlyWhileIdsRiseStrictly)
         {"one id twice", {{5, 8}, {5, 16}}, false},
         {"a step back", {{7, 8}, {6, 16}}, false},
         {"a long run from id 0", rising(0, 8, 100), true},
-        {"one id twice amid runs", joined({rising(1, 8, 40), rising(40, 8000, 40)}), false},
-        {"a step back amid runs", joined({rising(1, 8, 40), rising(30, 8000, 40)}), false},
-        {"a gap amid runs", joined({rising(1, 8, 40), rising(50, 8000, 40)}), true},
-        {"ids wrap inside a run", rising(kTop - 20, 8, 60), false},
+        {"one id twice amid runs", joined({rising(1, 8, 40), rising(40, 8000, 100)}), false},
+        {"a step back amid runs", joined({rising(1, 8, 40), rising(30, 8000, 100)}), false},
+        {"a gap amid runs", joined({rising(1, 8, 40), rising(50, 8000, 100)}), true},
+        {"ids wrap inside a run", rising(kTop - 20, 8, 120), false},
         {"ids reach the top and stop", rising(kTop - 59, 8, 60), true},
-        {"ids wrap after the top", joined({rising(kTop - 59, 8, 60), rising(0, 8000, 40)}), false},
+        {"ids wrap after the top", joined({rising(kTop - 59, 8, 60), rising(0, 8000, 100)}), false},
     };
     for (const auto& [name, entries, in_order] : cases)
     {
@@ -368,31 +396,32 @@ TEST(AddressLibrary, AnEntryThatFailsSaysWhyWhereAndHowManyCameBefore)
     const struct
     {
         const char* name;
-        std::vector<std::byte> entry; // the last entry of the file, which fails
+        std::vector<std::byte> entry; // the entry that fails
+        std::size_t after;            // usual entries after it, where the file can go on
         std::uint32_t pointer_size;
         read_status status;
         file_field field;
     } cases[] = {
-        {"no type byte", {}, 8, read_status::ends_early, file_field::entry_type},
-        {"inside the id", bytes({0x40, 0x01, 0x02}), 8, read_status::ends_early,
+        {"no type byte", {}, 0, 8, read_status::ends_early, file_field::entry_type},
+        {"inside the id", bytes({0x40, 0x01, 0x02}), 0, 8, read_status::ends_early,
          file_field::entry_id},
-        {"inside the offset", bytes({0x47, 0x01, 0x02, 0x03, 0x04, 0x05}), 8,
+        {"inside the offset", bytes({0x47, 0x01, 0x02, 0x03, 0x04, 0x05}), 0, 8,
          read_status::ends_early, file_field::entry_offset},
-        {"identifier code 8", bytes({0x08, 0, 0, 0, 0, 0, 0, 0, 0}), 8, read_status::unhandled_type,
-         file_field::entry_type},
-        {"identifier code 15", bytes({0x1F, 0, 0, 0, 0, 0, 0, 0, 0}), 8,
+        {"identifier code 8", bytes({0x08, 0, 0, 0, 0, 0, 0, 0, 0}), 100, 8,
          read_status::unhandled_type, file_field::entry_type},
-        {"identifier code 12, scaled", bytes({0x8C, 0, 0, 0, 0, 0, 0, 0, 0}), 8,
+        {"identifier code 15", bytes({0x1F, 0, 0, 0, 0, 0, 0, 0, 0}), 100, 8,
          read_status::unhandled_type, file_field::entry_type},
-        {"scaled by zero", bytes({0x91}), 0, read_status::zero_pointer_size,
+        {"identifier code 12, scaled", bytes({0x8C, 0, 0, 0, 0, 0, 0, 0, 0}), 100, 8,
+         read_status::unhandled_type, file_field::entry_type},
+        {"scaled by zero", bytes({0x91}), 100, 0, read_status::zero_pointer_size,
          file_field::entry_offset},
         // The id's payload is read before the pointer size is looked at.
-        {"scaled by zero, inside the id", bytes({0x82}), 0, read_status::ends_early,
+        {"scaled by zero, inside the id", bytes({0x82}), 0, 0, read_status::ends_early,
          file_field::entry_id},
     };
     // After one entry, too few for the bulk path; and after a long run, which the bulk path
-    // decodes and hands over entry by entry at the failing one. Runs of 0x11, the unscaled
-    // usual entry, where the pointer size is 0.
+    // decodes, meeting a refused entry itself where the file goes on past it. Runs of 0x11, the
+    // unscaled usual entry, where the pointer size is 0.
     for (const auto& c : cases)
     {
         for (const std::size_t before : {1, 100})
@@ -401,9 +430,10 @@ TEST(AddressLibrary, AnEntryThatFailsSaysWhyWhereAndHowManyCameBefore)
             const auto run = c.pointer_size == 0 ? std::byte{0x11} : std::byte{0x91};
             std::vector<std::byte> entries(before, run);
             append(entries, c.entry);
-            // Entries the file promises after the failing one; its slots must stay as they were.
-            const auto decoded =
-                decode(file(entries, static_cast<std::uint32_t>(before + 10), c.pointer_size));
+            append(entries, std::vector<std::byte>(c.after, run));
+            // The slots of the failing entry and of those after it must stay as they were.
+            const auto decoded = decode(
+                file(entries, static_cast<std::uint32_t>(before + 1 + c.after), c.pointer_size));
             ASSERT_EQ(decoded.result, c.status);
             EXPECT_EQ(decoded.entries_result.field, c.field);
             EXPECT_EQ(decoded.entries_result.position, before);
@@ -421,13 +451,13 @@ TEST(AddressLibrary, AnEntryThatFailsSaysWhyWhereAndHowManyCameBefore)
 
 TEST(AddressLibrary, AFailureAfterADisorderStillReportsIt)
 {
-    // Ids 1-40, then 40 again, 41-80, then a refused entry.
+    // Ids 1-40, then 40 again, 41-80, then a refused entry and more.
     auto entries = usual(40);
     append(entries, bytes({0xA2, 0x00, 0x40}));
     append(entries, usual(40));
     append(entries, bytes({0x09}));
-    append(entries, usual(40));
-    const auto decoded = decode(file(entries, 122));
+    append(entries, usual(100));
+    const auto decoded = decode(file(entries, 182));
     ASSERT_EQ(decoded.result, read_status::unhandled_type);
     EXPECT_EQ(decoded.entries_result.entries, 81u);
     EXPECT_FALSE(decoded.entries_result.in_order);
