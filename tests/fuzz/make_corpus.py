@@ -124,6 +124,9 @@ FILES = {
     "every_type_after_alternating_runs.bin": every_type_in_runs(8, alternating_lead=True),
     "refused_after_runs.bin": refused_after_runs(),
     "equal_ids.bin": equal_ids(),
+    # Ids that wrap past 2^64 inside a run long enough for the bulk path: out of order.
+    "ids_wrap_in_a_run.bin": header(101) + bytes.fromhex("00 ebffffffffffffff 0010000000000000")
+    + b"\x91" * 100,
     "truncated_in_a_run.bin": every_type_in_runs(8)[:-40],
     **{f"header_ends_in_{field}.bin": header_cut_in(field)
        for field in ("format", "version", "name_length", "name", "pointer_size", "address_count")},
