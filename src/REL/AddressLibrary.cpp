@@ -438,6 +438,8 @@ read_result unpack_entries(std::span<const std::byte> entries, const header_t& h
     entry_t* const begin = table.data();
     entry_t* const end = table.data() + table.size();
     cursor state{.bytes = entries, .slot = begin};
+    // The first entry on its own: it has no id before it to be out of order with, so the bulk
+    // path's order check needs no test for the table's start.
     if (state.slot != end)
     {
         if (const auto result = unpack_one(state, pointer_size, begin); !result.ok())
