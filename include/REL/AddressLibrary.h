@@ -82,6 +82,7 @@ struct read_result
     // header field, or the entry, that failed begins.
     std::size_t position = 0;
     bool in_order = true; // the decoded ids rise strictly: sorted, and no id twice
+    bool scaled = false;  // some decoded entry scales its offset by the pointer size
 
     bool ok() const { return status == read_status::ok; }
 };

@@ -237,6 +237,7 @@ struct cursor
     std::uint64_t id = 0;
     std::uint64_t offset = 0;
     bool out_of_order = false;
+    bool scaled = false;
 };
 
 // Decodes one entry field by field, for any pointer size and up to the end of the file. On
@@ -247,8 +248,12 @@ read_result unpack_one(cursor& state, std::uint64_t pointer_size, const entry_t*
     in.skip(state.at);
     const auto stop = [&](read_status status, file_field field)
     {
-        return read_result{status, field, static_cast<std::size_t>(state.slot - begin), state.at,
-                           !state.out_of_order};
+        return read_result{status,
+                           field,
+                           static_cast<std::size_t>(state.slot - begin),
+                           state.at,
+                           !state.out_of_order,
+                           state.scaled};
     };
     if (!in.has(1))
     {
@@ -281,6 +286,7 @@ read_result unpack_one(cursor& state, std::uint64_t pointer_size, const entry_t*
                           : decode(offset_code, state.offset, payload);
     // The first entry has nothing before it to be out of order with.
     state.out_of_order |= id <= state.id && state.slot != begin;
+    state.scaled |= scaled;
     state.id = id;
     *state.slot++ = {id, state.offset};
     state.at = in.position();
@@ -325,6 +331,7 @@ template <run_scan scan>
     auto id = state.id;
     auto offset = state.offset;
     bool out_of_order = state.out_of_order;
+    bool scaled = state.scaled;
     const std::uint64_t pointer_size = std::uint64_t{1} << shift;
     const auto step = _mm_set_epi64x(static_cast<long long>(pointer_size), 1);
     const auto two_steps = _mm_add_epi64(step, step);
@@ -353,6 +360,7 @@ template <run_scan scan>
         const std::size_t id_code = type & 7;
         const std::size_t offset_code = (type >> 4) & 7;
         const unsigned scale = (type >> 7) * shift;
+        scaled |= (type & kScaled) != 0;
         const auto entry_id = apply(kRules[id_code], id, load64(at + 1));
         out_of_order |= entry_id <= id;
         id = entry_id;
@@ -394,8 +402,9 @@ template <run_scan scan>
             pair_second = _mm_add_epi64(pair_second, two_steps);
             k += 2;
         } while (k < run);
-        // The run's ids rise unless they wrap past 2^64.
+        // The run's ids rise unless they wrap past 2^64; its offsets are scaled.
         out_of_order |= id > kAll - run;
+        scaled |= run != 0;
         id += run;
         offset = run != 0 ? base + run * pointer_size : offset;
         slot += run;
@@ -406,6 +415,7 @@ template <run_scan scan>
     state.id = id;
     state.offset = offset;
     state.out_of_order = out_of_order;
+    state.scaled = scaled;
     return static_cast<std::size_t>(slot - start);
 }
 
@@ -458,7 +468,10 @@ read_result unpack_entries(std::span<const std::byte> entries, const header_t& h
             return result;
         }
     }
-    return {.entries = table.size(), .position = state.at, .in_order = !state.out_of_order};
+    return {.entries = table.size(),
+            .position = state.at,
+            .in_order = !state.out_of_order,
+            .scaled = state.scaled};
 }
 
 namespace

@@ -70,6 +70,8 @@ constexpr std::string_view kMissingId =
     "means this script extender plugin is incompatible with the address library for this "
     "version of the game, and thus does not support it.";
 
+constexpr std::uint32_t kGamePointerSize = 8;
+
 // The database lock and the flag that it guards; once the flag is set, lookups take no lock.
 std::mutex database_lock;
 std::atomic<bool> database_loaded{false};
@@ -233,14 +235,19 @@ void IDDatabase::publish(database::istream_t& stream, const database::header_t& 
     // Decoded and checked here first, so that the mapping only ever holds a complete table.
     std::vector<entry_t> table(count);
     const auto decoded = database::unpack_entries(bytes, header, table);
+    // The game's pointers are 8 bytes: offsets scaled by another size point anywhere in it.
+    if (decoded.status == database::read_status::zero_pointer_size ||
+        (decoded.ok() && decoded.scaled && header.pointer_size != kGamePointerSize))
+    {
+        report_and_fail(fmt::format(kPointerSize, utf8_path(path), header.pointer_size));
+    }
     switch (decoded.status)
     {
     case database::read_status::ok:
+    case database::read_status::zero_pointer_size: // reported above
         break;
     case database::read_status::unhandled_type:
         report_and_fail("unhandled type");
-    case database::read_status::zero_pointer_size:
-        report_and_fail(fmt::format(kPointerSize, utf8_path(path), header.pointer_size));
     case database::read_status::ends_early:
     case database::read_status::unsupported_format:
         report_cannot_load(path, header.version); // the game's, as checked

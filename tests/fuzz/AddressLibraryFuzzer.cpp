@@ -141,6 +141,7 @@ struct reference_entries
     file_field field = file_field::format; // on failure
     std::size_t position = 0;              // the failing entry's start, or the bytes read
     bool in_order = true;
+    bool scaled = false;          // a complete entry scales its offset
     std::vector<entry_t> entries; // the complete ones
     std::vector<std::size_t> sizes;
     std::vector<bool> scale_wrapped; // the scaled offset's product overflowed 64 bits
@@ -226,6 +227,7 @@ reference_entries reference_decode(std::span<const std::uint8_t> bytes, std::uin
         {
             out.in_order = false;
         }
+        out.scaled = out.scaled || scaled;
         out.entries.push_back({id, offset});
         out.sizes.push_back(in.position() - start);
         out.scale_wrapped.push_back(wrapped);
@@ -280,6 +282,7 @@ std::vector<entry_t> check_entries(std::span<const std::uint8_t> bytes, const he
     check(result.entries == expected.entries.size(), "entries decoded in full");
     check(result.position == expected.position, "entry position");
     check(result.in_order == expected.in_order, "in_order agrees with the reference decoder");
+    check(result.scaled == expected.scaled, "scaled agrees with the reference decoder");
     check(std::equal(expected.entries.begin(), expected.entries.end(), table.begin()),
           "entries agree with the reference decoder");
     check(std::all_of(table.begin() + static_cast<std::ptrdiff_t>(expected.entries.size()),

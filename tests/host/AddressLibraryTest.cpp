@@ -263,6 +263,18 @@ TEST_F(AddressLibrary, VersionPartsKeepTheirLow16Bits)
     EXPECT_TRUE(reported(run.output, "id 105 is at offset 0x1008")) << run.output;
 }
 
+// Only scaled offsets depend on the pointer size: a file whose entries do not scale loads
+// whatever its header says.
+TEST_F(AddressLibrary, APointerSizeOtherThan8ServesEntriesThatDoNotScale)
+{
+    const ProbeGame game;
+    game.write_library(REL::database::encode_file(
+        kGameVersion, 4, "test", std::vector<entry_t>{{100, 0x1001}, {105, 0x1003}}));
+    const auto run = game.resolve(L"100,105");
+    EXPECT_EQ(run.exit_code, 0u) << run.output;
+    EXPECT_TRUE(reported(run.output, "id 105 is at offset 0x1003")) << run.output;
+}
+
 TEST_F(AddressLibrary, AnIdNotInTheTableEndsTheProcessNamingIt)
 {
     const ProbeGame game;

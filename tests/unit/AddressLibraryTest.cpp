@@ -330,6 +330,36 @@ TEST(AddressLibrary, InOrderOnlyWhileIdsRiseStrictly)
     }
 }
 
+TEST(AddressLibrary, ScaledSaysWhetherAnyEntryScalesItsOffset)
+{
+    // Offsets that are no multiple of the pointer size are never scaled; after 100 of them, one
+    // that the scaled form writes shorter.
+    std::vector<entry_t> unscaled;
+    for (std::uint64_t id = 1; id <= 100; ++id)
+    {
+        unscaled.push_back({id, 2 * id + 1});
+    }
+    const struct
+    {
+        const char* name;
+        std::vector<entry_t> entries;
+        std::uint32_t pointer_size;
+        bool scaled;
+    } cases[] = {
+        {"odd offsets", unscaled, 8, false},
+        {"a short run", rising(1, 8, 3), 8, true},
+        {"a long run", rising(1, 8, 100), 8, true},
+        {"one scaled entry after odd offsets", joined({unscaled, {{101, 0x7FFF8}}}), 8, true},
+        {"no pointer size", rising(1, 8, 100), 0, false},
+    };
+    for (const auto& [name, entries, pointer_size, scaled] : cases)
+    {
+        const auto decoded = decode(encode_file({}, pointer_size, "lib", entries));
+        ASSERT_EQ(decoded.result, read_status::ok) << name;
+        EXPECT_EQ(decoded.entries_result.scaled, scaled) << name;
+    }
+}
+
 TEST(AddressLibrary, HeaderKeepsLowVersionBitsAndAtMost19NameBytes)
 {
     const std::string long_name(300, 'n');
