@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -233,7 +234,9 @@ void IDDatabase::publish(database::istream_t& stream, const database::header_t& 
     stream.read(bytes, std::min(entries_left, count * database::kLongestEntry));
 
     // Decoded and checked here first, so that the mapping only ever holds a complete table.
-    std::vector<entry_t> table(count);
+    // Not zeroed first: the decoder writes every slot it reports.
+    const auto slots = std::make_unique_for_overwrite<entry_t[]>(count);
+    const std::span<entry_t> table{slots.get(), count};
     const auto decoded = database::unpack_entries(bytes, header, table);
     // The game's pointers are 8 bytes: offsets scaled by another size point anywhere in it.
     if (decoded.status == database::read_status::zero_pointer_size ||
