@@ -91,18 +91,6 @@ std::string id_fatal_text(std::string_view needle, std::string_view message)
     return fatal_text(L"src/REL/ID.cpp", needle, message);
 }
 
-std::string cannot_load_message(const fs::path& path, std::string_view platform)
-{
-    return "Failed to locate an appropriate address library with the path: " + utf8(path) +
-           "\nThis means you are either missing the address library for this specific version of "
-           "the game or running on unsupported platform.\nPlease continue to the mod page for "
-           "address library to download an appropriate version or platform. \nIf one is not "
-           "available, then it is likely that address library has not yet added support for this "
-           "version of the game or this platform.\nCurrent version: " CORBELWICK_GAME_VERSION_TEXT
-           "\nCurrent platform: " +
-           std::string(platform);
-}
-
 std::string unsupported_format_message(std::uint32_t format)
 {
     return "Unsupported address library format: " + std::to_string(format) +

@@ -501,13 +501,7 @@ TEST_P(DamagedLibraries, EndTheGameWithAMessageThatSaysWhy)
                   "): " + message);
 }
 
-const std::string kCutShort =
-    "Failed to locate an appropriate address library with the path: @\nThis means you are "
-    "either missing the address library for this specific version of the game or running on "
-    "unsupported platform.\nPlease continue to the mod page for address library to download an "
-    "appropriate version or platform. \nIf one is not available, then it is likely that address "
-    "library has not yet added support for this version of the game or this platform.\nCurrent "
-    "version: " CORBELWICK_GAME_VERSION_TEXT "\nCurrent platform: Microsoft Store";
+const std::string kCutShort = cannot_load_message("@", "Microsoft Store");
 
 INSTANTIATE_TEST_SUITE_P(
     DamageTable, DamagedLibraries,

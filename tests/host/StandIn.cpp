@@ -205,6 +205,18 @@ std::string opening_record()
            "] " CORBELWICK_NAME " " CORBELWICK_RELEASE_VERSION;
 }
 
+std::string cannot_load_message(const fs::path& path, std::string_view platform)
+{
+    return "Failed to locate an appropriate address library with the path: " + utf8(path) +
+           "\nThis means you are either missing the address library for this specific version of "
+           "the game or running on unsupported platform.\nPlease continue to the mod page for "
+           "address library to download an appropriate version or platform. \nIf one is not "
+           "available, then it is likely that address library has not yet added support for this "
+           "version of the game or this platform.\nCurrent version: " CORBELWICK_GAME_VERSION_TEXT
+           "\nCurrent platform: " +
+           std::string(platform);
+}
+
 std::string utf8(const fs::path& path)
 {
     const auto text = path.u8string();

@@ -71,6 +71,9 @@ std::string opening_record();
 
 std::string utf8(const std::filesystem::path& path);
 
+// The fatal message of an address library that was found but cannot be read in full.
+std::string cannot_load_message(const std::filesystem::path& path, std::string_view platform);
+
 // The lines of a text, each without its ending; `ending` must close every line.
 std::vector<std::string> split_lines(const std::string& text, const std::string& ending);
 
