@@ -35,7 +35,7 @@ void istream_t::read(std::vector<std::byte>& bytes, std::uint64_t count)
     bytes.resize(at + static_cast<std::size_t>(count));
     stream_.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(count));
     bytes.resize(at + static_cast<std::size_t>(stream_.gcount()));
-    stream_.clear(stream_.rdstate() & std::ios_base::badbit);
+    stream_.clear(); // a short read at the end is no error here; a read error has thrown
 }
 } // namespace database
 
