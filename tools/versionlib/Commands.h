@@ -1,0 +1,15 @@
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string_view>
+
+// The commands, each given the arguments after its name; each returns the exit status or fails
+// with a command_error.
+
+// Prints a file's header, then its entries in id order.
+int dump(std::span<const std::string_view> args, std::ostream& out);
+// Writes an address-library file from a CSV file.
+int pack(std::span<const std::string_view> args, std::ostream& out);
+// Tells whether an address-library file fits the game.
+int check(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,109 @@
+#include "Files.h"
+
+#include "CommandLine.h"
+#include "FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+namespace
+{
+std::string_view kind_name(file_kind kind)
+{
+    switch (kind)
+    {
+    case file_kind::directory:
+        return "directory";
+    case file_kind::symbolic_link:
+        return "symbolic link";
+    case file_kind::device:
+        return "device";
+    case file_kind::pipe:
+        return "pipe";
+    default:
+        return "special file";
+    }
+}
+} // namespace
+
+std::filesystem::path file_path(std::string_view path)
+{
+    return std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size());
+}
+
+std::string path_text(const std::filesystem::path& path)
+{
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+std::vector<std::byte> read_file(const std::filesystem::path& path)
+{
+    std::FILE* file = open_file(path, false);
+    if (!file)
+    {
+        fail("{}: cannot open: {}", printable(path_text(path)), std::strerror(errno));
+    }
+    std::vector<std::byte> bytes;
+    std::byte chunk[1 << 16];
+    std::size_t count;
+    while ((count = std::fread(chunk, 1, sizeof chunk, file)) != 0)
+    {
+        bytes.insert(bytes.end(), chunk, chunk + count);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed)
+    {
+        fail("{}: cannot read: {}", printable(path_text(path)), std::strerror(error));
+    }
+    return bytes;
+}
+
+// The rename would put the file in the place of whatever is there, a symbolic link rather than
+// its target or a device included, so only a regular file is replaced.
+void write_file(std::string_view path, std::span<const std::byte> bytes)
+{
+    const auto target = file_path(path);
+    std::error_code unknown;
+    const auto kind = kind_of(target, unknown);
+    if (unknown)
+    {
+        fail("{}: cannot write: {}", printable(path), unknown.message());
+    }
+    if (kind != file_kind::absent && kind != file_kind::regular)
+    {
+        fail("{}: cannot write: it is a {}, not a regular file", printable(path), kind_name(kind));
+    }
+
+    std::random_device random;
+    auto temporary = target;
+    temporary += fmt::format(".versionlib-{:08x}.tmp", random());
+
+    std::FILE* file = open_file(temporary, true);
+    if (!file)
+    {
+        fail("{}: cannot write: {}", printable(path), std::strerror(errno));
+    }
+    const bool written =
+        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    std::error_code ignored;
+    if (!written || !closed)
+    {
+        std::filesystem::remove(temporary, ignored);
+        fail("{}: cannot write: {}", printable(path), std::strerror(error));
+    }
+    std::error_code renamed;
+    std::filesystem::rename(temporary, target, renamed);
+    if (renamed)
+    {
+        std::filesystem::remove(temporary, ignored);
+        fail("{}: cannot write: {}", printable(path), renamed.message());
+    }
+}

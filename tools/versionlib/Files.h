@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Whole files read and written for the commands; a failure fails the command with the path.
+
+// Paths are UTF-8 text, as every text here; on Windows the path holds them in UTF-16.
+std::filesystem::path file_path(std::string_view path);
+// The path as UTF-8 text, as given.
+std::string path_text(const std::filesystem::path& path);
+
+// The file's bytes.
+std::vector<std::byte> read_file(const std::filesystem::path& path);
+
+// Writes beside `path` and renames over it, so that `path` is either left alone or complete.
+// Only a regular file is replaced.
+void write_file(std::string_view path, std::span<const std::byte> bytes);
