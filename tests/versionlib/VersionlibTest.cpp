@@ -558,6 +558,8 @@ std::vector<bad_input_case> bad_input_cases()
         // Commands and arguments.
         {{}, {}, "missing command (try versionlib --help)"},
         {{}, {"frob", "x"}, "unknown command \"frob\" (try versionlib --help)"},
+        // Line breaks and other control bytes are escaped, so that the message stays one line.
+        {{}, {"fr\nob\r\x7f"}, "unknown command \"fr\\nob\\r\\x7f\" (try versionlib --help)"},
         // A long text is cut after 80 bytes, or before the letter that byte is in.
         {{},
          {std::string_view(kLong)},

@@ -1,8 +1,9 @@
 #include "CommandLine.h"
 
+#include "util/LogText.h"
+
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 
 namespace
 {
@@ -42,19 +43,7 @@ std::string printable(std::string_view text)
     {
         --cut;
     }
-    std::string out;
-    for (const char c : text.substr(0, cut))
-    {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-        {
-            fmt::format_to(std::back_inserter(out), "\\x{:02x}", byte);
-        }
-        else
-        {
-            out += c;
-        }
-    }
+    auto out = escape_control_characters(text.substr(0, cut));
     if (cut < text.size())
     {
         out += "...";

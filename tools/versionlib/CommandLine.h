@@ -29,8 +29,8 @@ template <class... Args>
     throw command_error{fmt::format(format, std::forward<Args>(args)...)};
 }
 
-// `text` fit for a one-line message: control bytes escaped, long texts cut, never inside a
-// UTF-8 sequence.
+// `text` fit for a one-line message: control bytes escaped as the log escapes them, long texts
+// cut, never inside a UTF-8 sequence.
 std::string printable(std::string_view text);
 
 // The whole of `text` as a number in `base`: no sign, no blanks, no overflow.
