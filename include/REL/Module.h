@@ -1,13 +1,13 @@
 #pragma once
 
 #include "REL/ModuleSection.h"
+#include "REL/ProductVersion.h"
 #include "REL/Version.h"
 #include "util/Fatal.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
@@ -57,7 +57,4 @@ Module& lookup_module(const void* handle);
 // The descriptor of the process's executable, the game image, found by its path; a process whose
 // executable's path cannot be read gets the null-base descriptor's fatal report.
 Module& host_module();
-
-// The ProductVersion of block 040904B0 in a file's version resource, or why there is none.
-std::expected<Version, std::string> read_product_version(const std::wstring& path);
 } // namespace REL
