@@ -1,55 +1,20 @@
 #include "REL/ModuleSection.h"
+#include "support/PeImage.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string_view>
 #include <vector>
 
 namespace
 {
 using Kind = REL::ModuleSection::Kind;
 
-constexpr std::uint32_t kExecute = 0x20000000;
-constexpr std::uint32_t kWrite = 0x80000000;
-constexpr std::uint32_t kRead = 0x40000000;
+using pe_image::kExecute;
+using pe_image::kRead;
+using pe_image::kWrite;
+using pe_image::make_image;
+using pe_image::SectionHeader;
 constexpr std::uint64_t kBase = 0x140000000;
-
-struct SectionHeader
-{
-    std::string_view name;
-    std::uint32_t virtual_address;
-    std::uint32_t virtual_size;
-    std::uint32_t characteristics;
-};
-
-// A PE header block as the loader maps it: DOS header, NT signature, file header, an optional
-// header of `optional_size` bytes, then the section headers.
-std::vector<std::byte> make_image(const std::vector<SectionHeader>& sections,
-                                  std::uint16_t optional_size = 240,
-                                  std::uint32_t size_of_image = 0x5000)
-{
-    constexpr std::size_t nt_offset = 0x80;
-    std::vector<std::byte> image(nt_offset + 24 + optional_size + 40 * sections.size());
-    auto put = [&](std::size_t at, auto value)
-    {
-        std::memcpy(&image[at], &value, sizeof value);
-    };
-    put(0x3C, static_cast<std::int32_t>(nt_offset));
-    put(nt_offset + 4 + 2, static_cast<std::uint16_t>(sections.size()));
-    put(nt_offset + 4 + 16, optional_size);
-    put(nt_offset + 24 + 56, size_of_image);
-    for (std::size_t i = 0; i < sections.size(); ++i)
-    {
-        const auto at = nt_offset + 24 + optional_size + 40 * i;
-        std::memcpy(&image[at], sections[i].name.data(),
-                    std::min<std::size_t>(8, sections[i].name.size()));
-        put(at + 8, sections[i].virtual_size);
-        put(at + 12, sections[i].virtual_address);
-        put(at + 36, sections[i].characteristics);
-    }
-    return image;
-}
 
 REL::ModuleSection at(std::uint32_t address, std::uint32_t size)
 {
