@@ -220,58 +220,10 @@ TEST_F(Versionlib, PathsInAnyScriptAreOpenedAndPrintedAsGiven)
         EXPECT_EQ(dumped.code, 0) << dumped.err;
         EXPECT_TRUE(dumped.out.ends_with(kExampleDump)) << dumped.out;
 
-        EXPECT_EQ(run({"check", lib, "--game-version", "1.2.3.5"}).err,
-                  "versionlib: " + lib + ": game version is 1.2.3.4, expected 1.2.3.5\n");
+        EXPECT_TRUE(run({"check", lib, "--game-version", "1.2.3.5"})
+                        .out.starts_with("FAIL: " + lib + " does not fit Starfield 1.2.3.5\n"));
         EXPECT_EQ(run({"dump", none}).err,
                   "versionlib: " + none + ": cannot open: No such file or directory\n");
-    }
-}
-
-TEST_F(Versionlib, CheckPassesOrNamesEachProblem)
-{
-    write("@lib.bin", kExample);
-    write("@v3.bin", library({.count = 0, .format = 3}, ""));
-
-    struct check_case
-    {
-        std::vector<std::string_view> args;
-        int code;
-        std::vector<std::string> problems;
-    };
-    const check_case cases[] = {
-        {{"@lib.bin", "--game-version", "1.2.3.4"}, 0, {}},
-        {{"@lib.bin", "--game-version", "1.2.3.4", "--id", "100", "--id", "300000"}, 0, {}},
-        {{"--id", "105", "299997", "100", "--game-version", "1.2.3.4", "@lib.bin"}, 0, {}},
-        {{"@lib.bin", "--game-version", "1.2.3.5"},
-         1,
-         {"@lib.bin: game version is 1.2.3.4, expected 1.2.3.5"}},
-        // 4096 is an offset in the file, not an id.
-        {{"@lib.bin", "--game-version", "1.2.3.4", "--id", "4096", "--id", "100", "--id", "7"},
-         1,
-         {"@lib.bin: id 4096 is missing", "@lib.bin: id 7 is missing"}},
-        {{"@lib.bin", "--game-version", "4.3.2.1", "--id", "299998"},
-         1,
-         {"@lib.bin: game version is 1.2.3.4, expected 4.3.2.1", "@lib.bin: id 299998 is missing"}},
-        {{"@v3.bin", "--game-version", "1.2.3.4", "--id", "100"},
-         1,
-         {"@v3.bin: format is 3, expected 2"}},
-    };
-    for (const auto& c : cases)
-    {
-        auto args = c.args;
-        args.insert(args.begin(), "check");
-        SCOPED_TRACE(joined(args));
-
-        const auto result = run(args);
-
-        EXPECT_EQ(result.code, c.code);
-        std::string expected;
-        for (const auto& problem : c.problems)
-        {
-            expected += "versionlib: " + at(problem) + "\n";
-        }
-        EXPECT_EQ(result.err, expected);
-        EXPECT_EQ(result.out, "");
     }
 }
 
@@ -347,10 +299,10 @@ std::vector<bad_input_case> bad_input_cases()
         dump_lib(library({.count = 0, .format = 3}, ""),
                  "byte 0: format 3 is not supported; only format 2 is"),
         {{}, {"dump", "@none.bin"}, "@none.bin: cannot open: No such file or directory"},
-        // check reads the file as dump does; a file it cannot read is not a check failure.
-        {{{"@lib.bin", kExample.substr(0, 57)}},
-         {"check", "@lib.bin", "--game-version", "1.2.3.4"},
-         "@lib.bin: byte 57: file ends inside entry 3 of 4"},
+        // check opens the file as dump does.
+        {{},
+         {"check", "@none.bin", "--game-version", "1.2.3.4"},
+         "@none.bin: cannot open: No such file or directory"},
 
         // Bad CSV lines, each with its line number.
         pack_csv("1,0x10\nabc,1\n", "2: bad line \"abc,1\": " + bad_id),
@@ -377,7 +329,6 @@ std::vector<bad_input_case> bad_input_cases()
          "@nowhere/out.bin: cannot write: No such file or directory"},
 
         // Commands and arguments.
-        {{}, {}, "missing command (try versionlib --help)"},
         {{}, {"frob", "x"}, "unknown command \"frob\" (try versionlib --help)"},
         // Line breaks and other control bytes are escaped, so that the message stays one line.
         {{}, {"fr\nob\r\x7f"}, "unknown command \"fr\\nob\\r\\x7f\" (try versionlib --help)"},
@@ -415,7 +366,10 @@ std::vector<bad_input_case> bad_input_cases()
         {{good_csv},
          {"pack", "--game-version", "1.2.3.4", "--id", "1", "@in.csv", "@out.bin"},
          "pack: unknown option \"--id\" (try versionlib --help)"},
-        {{{"@lib.bin", kExample}}, {"check", "@lib.bin"}, "check: missing --game-version A.B.C.D"},
+        {{{"@lib.bin", kExample}},
+         {"check", "@lib.bin"},
+         "check: missing --game-version A.B.C.D (the file is not in the Data\\SFSE\\Plugins "
+         "folder of a game)"},
         {{{"@lib.bin", kExample}},
          {"check", "@lib.bin", "--game-version", "1.2.3.4", "--id", "x1"},
          "check: bad --id \"x1\": expected a decimal number from 0 to 18446744073709551615"},
@@ -472,7 +426,7 @@ TEST_F(Versionlib, HelpGoesToStandardOutput)
     const auto result = run({"--help"});
 
     EXPECT_EQ(result.code, 0);
-    EXPECT_TRUE(result.out.starts_with("usage: versionlib dump FILE\n")) << result.out;
+    EXPECT_TRUE(result.out.starts_with("usage: versionlib check [GAME-FOLDER]")) << result.out;
     EXPECT_EQ(result.err, "");
 }
 
@@ -506,6 +460,7 @@ TEST_F(Versionlib, OutputThatCannotBeWrittenFailsTheCommand)
         {"--help"},
         {"dump", "@lib.bin"},
         {"pack", "--game-version", "1.2.3.4", "@in.csv", "@out.bin"},
+        {"check", "@lib.bin", "--game-version", "1.2.3.4"},
     };
     for (const bool on_flush : {false, true})
     {

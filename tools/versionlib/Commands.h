@@ -11,5 +11,5 @@
 int dump(std::span<const std::string_view> args, std::ostream& out);
 // Writes an address-library file from a CSV file.
 int pack(std::span<const std::string_view> args, std::ostream& out);
-// Tells whether an address-library file fits the game.
-int check(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
+// Tells whether an address-library file fits the game: the one in a game's folder, or a file.
+int check(std::span<const std::string_view> args, std::ostream& out);

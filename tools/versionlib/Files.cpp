@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,7 +41,7 @@ std::string path_text(const std::filesystem::path& path)
     return {text.begin(), text.end()};
 }
 
-std::vector<std::byte> read_file(const std::filesystem::path& path)
+std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t limit)
 {
     std::FILE* file = open_file(path, false);
     if (!file)
@@ -50,7 +51,8 @@ std::vector<std::byte> read_file(const std::filesystem::path& path)
     std::vector<std::byte> bytes;
     std::byte chunk[1 << 16];
     std::size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) != 0)
+    while (bytes.size() < limit &&
+           (count = std::fread(chunk, 1, std::min(sizeof chunk, limit - bytes.size()), file)) != 0)
     {
         bytes.insert(bytes.end(), chunk, chunk + count);
     }

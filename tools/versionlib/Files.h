@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@ std::filesystem::path file_path(std::string_view path);
 // The path as UTF-8 text, as given.
 std::string path_text(const std::filesystem::path& path);
 
-// The file's bytes.
-std::vector<std::byte> read_file(const std::filesystem::path& path);
+// The file's bytes, its first `limit` at most.
+std::vector<std::byte> read_file(const std::filesystem::path& path,
+                                 std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 // Writes beside `path` and renames over it, so that `path` is either left alone or complete.
 // Only a regular file is replaced.

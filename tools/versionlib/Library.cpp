@@ -57,7 +57,7 @@ decoded_library decode_library(std::span<const std::byte> bytes)
                       "byte 0: format {} is not supported; only format {} is", lib.header.format,
                       db::kFormat);
     default:
-        return faulty(std::move(decoded), library_fault::ends_early,
+        return faulty(std::move(decoded), library_fault::header_ends_early,
                       "byte {}: file ends inside the header ({})", bytes.size(),
                       field_name(header.field));
     }
@@ -72,7 +72,7 @@ decoded_library decode_library(std::span<const std::byte> bytes)
     const auto count = lib.header.address_count;
     if (unpacked.ok() && lib.entries.size() < count)
     {
-        return faulty(std::move(decoded), library_fault::ends_early,
+        return faulty(std::move(decoded), library_fault::entries_end_early,
                       "byte {}: file ends before entry {} of {}", at, number, count);
     }
     switch (unpacked.status)
@@ -82,10 +82,10 @@ decoded_library decode_library(std::span<const std::byte> bytes)
     case db::read_status::ends_early:
         if (unpacked.field == db::file_field::entry_type)
         {
-            return faulty(std::move(decoded), library_fault::ends_early,
+            return faulty(std::move(decoded), library_fault::entries_end_early,
                           "byte {}: file ends before entry {} of {}", at, number, count);
         }
-        return faulty(std::move(decoded), library_fault::ends_early,
+        return faulty(std::move(decoded), library_fault::entries_end_early,
                       "byte {}: file ends inside entry {} of {}", bytes.size(), number, count);
     case db::read_status::unhandled_type:
     {
@@ -107,6 +107,22 @@ decoded_library decode_library(std::span<const std::byte> bytes)
         db::sort_entries(lib.entries);
     }
     return decoded;
+}
+
+std::optional<entry_place> first_scaled_entry(std::span<const std::byte> bytes,
+                                              const db::header_t& header)
+{
+    // Decoded again with a pointer size of 0, the entries stop at the first that scales.
+    auto unscaled = header;
+    unscaled.pointer_size = 0;
+    const auto entries = bytes.subspan(header.size());
+    std::vector<db::entry_t> table(std::min<std::size_t>(header.address_count, entries.size()));
+    const auto decoded = db::unpack_entries(entries, unscaled, table);
+    if (decoded.status != db::read_status::zero_pointer_size)
+    {
+        return std::nullopt;
+    }
+    return entry_place{decoded.entries + 1, header.size() + decoded.position};
 }
 
 library read_library(const std::filesystem::path& path, bool any_format)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ enum class library_fault
 {
     none,
     unsupported_format, // the header holds the format alone
-    ends_early,         // in the header, or before the entries it counts
+    header_ends_early,  // the header holds what was read before the end
+    entries_end_early,  // before the entries the header counts
     unhandled_type,
     zero_pointer_size,
 };
@@ -36,6 +38,18 @@ struct decoded_library
 };
 
 decoded_library decode_library(std::span<const std::byte> bytes);
+
+// Where an entry starts: its number from 1 and its first byte in the file.
+struct entry_place
+{
+    std::size_t number;
+    std::size_t byte;
+};
+
+// The first entry of the file that scales its offset by the pointer size, in a file whose header
+// `header` is and whose entries decode.
+std::optional<entry_place> first_scaled_entry(std::span<const std::byte> bytes,
+                                              const REL::database::header_t& header);
 
 // The file at `path`, decoded; fails the command when it cannot be read in full. A format other
 // than kFormat fails it too unless `any_format`; then the result holds the header's format alone.

@@ -10,32 +10,46 @@
 namespace
 {
 constexpr std::string_view kUsage =
-    R"(usage: versionlib dump FILE
+    R"(usage: versionlib check [GAME-FOLDER] [--game-version A.B.C.D] [--id N ...]
+       versionlib check FILE [--game-version A.B.C.D] [--id N ...]
+       versionlib dump FILE
        versionlib pack --game-version A.B.C.D [--pointer-size N] [--name TEXT] IN.csv OUT.bin
-       versionlib check FILE --game-version A.B.C.D [--id N ...]
        versionlib --help
+       versionlib                    the same as versionlib check
 
+  check  tells whether Corbelwick can run with the address library of the game in
+         GAME-FOLDER, the current folder when none is given. Like Corbelwick, it reads the
+         game's version from Starfield.exe, takes steam_api64.dll beside it for a Steam copy,
+         and reads Data\SFSE\Plugins\versionlib-A-B-C-D.bin on Steam, -A-B-C-D-1.bin
+         otherwise. It checks the file's format and game version, that no id has two entries,
+         and that each id Corbelwick uses is present and, by the headers of Starfield.exe,
+         inside the game's code (a function) or image (a variable). Given a FILE, it checks
+         that file, against the game too when it lies in a game's Data\SFSE\Plugins folder.
+         --game-version replaces the version read from Starfield.exe, which only the Windows
+         build can read; a FILE outside a game needs it. --id names more decimal ids to be
+         present, one or more, and may be repeated. It prints one verdict line, "OK: ..." or
+         "FAIL: ...", and after a failure each problem and its fix.
   dump   prints FILE's header, then "id,offset" and one line per entry in id order
          (id in decimal, offset in 0x-hexadecimal)
   pack   writes OUT.bin from the "id,offset" lines of IN.csv: decimal ids, offsets in decimal
          or 0x-hexadecimal, an "id,offset" header line allowed first, each id at most once;
          the pointer size defaults to 8 and the name to empty
-  check  tests that FILE has format 2, the game version A.B.C.D and every id given; --id
-         takes one or more decimal ids and may be repeated
 
   A.B.C.D is four decimal parts from 0 to 65535. Options also take the form --option=VALUE.
 
-exit status: 0 done
-             1 check found problems (one line each on stderr)
-             2 bad arguments, a file that cannot be read or written or is malformed, or
-               standard output that cannot be written (one line on stderr)
+exit status: 0 done; for check: the file fits
+             1 check: the file does not fit, or Corbelwick does not run on that game version
+             2 nothing could be checked or done: bad arguments, no Starfield.exe, a game
+               version that cannot be read, a file that cannot be read or written, dump's
+               file malformed, or standard output that cannot be written (one line on stderr)
 )";
 
-int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
+int run(std::span<const std::string_view> args, std::ostream& out)
 {
+    // Started with no arguments, as from Explorer, it checks the game in the current folder.
     if (args.empty())
     {
-        fail("missing command (try versionlib --help)");
+        return check(args, out);
     }
     const auto command = args[0];
     if (command == "--help" || command == "-h" || command == "help")
@@ -54,7 +68,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     }
     if (command == "check")
     {
-        return check(rest, out, err);
+        return check(rest, out);
     }
     fail("unknown command \"{}\" (try versionlib --help)", printable(command));
 }
@@ -65,7 +79,7 @@ int run_versionlib(std::span<const std::string_view> args, std::ostream& out, st
     std::string message;
     try
     {
-        const int status = run(args, out, err);
+        const int status = run(args, out);
         // A stream that failed once stays failed, so this sees every write, the flush included.
         if (!out.flush())
         {

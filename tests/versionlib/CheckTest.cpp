@@ -1,0 +1,718 @@
+#include "VersionlibFixture.h"
+
+#include "GameFolder.h"
+
+#include "REL/AddressLibrary.h"
+#include "REL/ModuleSection.h"
+#include "game/IDs.h"
+#include "support/GameVersion.h"
+#include "support/PeImage.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+using namespace versionlib_test;
+namespace fs = std::filesystem;
+namespace db = REL::database;
+using table = std::vector<db::entry_t>;
+
+const std::string kGame = kGameVersion.text(".");
+const REL::Version kOtherGame{kGameVersion[0], kGameVersion[1],
+                              static_cast<std::uint16_t>(kGameVersion[2] + 1), kGameVersion[3]};
+
+std::array<std::uint32_t, 4> parts(const REL::Version& version)
+{
+    return {version[0], version[1], version[2], version[3]};
+}
+
+std::string library_file(const table& entries, const REL::Version& version = kGameVersion)
+{
+    const auto file = db::encode_file(version, 8, "test", entries);
+    return {reinterpret_cast<const char*>(file.data()), file.size()};
+}
+
+// Each entry in its longest form, a whole id and a whole offset, none scaled.
+std::string unscaled_entries(const table& entries)
+{
+    std::string out;
+    for (const auto& entry : entries)
+    {
+        out += '\0';
+        for (const auto value : {entry.id, entry.offset})
+        {
+            for (int i = 0; i < 8; ++i)
+            {
+                out += static_cast<char>(value >> (8 * i));
+            }
+        }
+    }
+    return out;
+}
+
+table without(table entries, std::uint64_t id)
+{
+    std::erase_if(entries, [id](const db::entry_t& entry) { return entry.id == id; });
+    return entries;
+}
+
+table moved(table entries, std::uint64_t id, std::uint64_t offset)
+{
+    for (auto& entry : entries)
+    {
+        if (entry.id == id)
+        {
+            entry.offset = offset;
+        }
+    }
+    return entries;
+}
+
+table plus(table entries, std::initializer_list<db::entry_t> more)
+{
+    entries.insert(entries.end(), more);
+    return entries;
+}
+
+// The plugin's six ids at offsets 0x10 apart, where no game is compared.
+table plugin_ids()
+{
+    table entries;
+    for (const auto& used : game::kUsedIds)
+    {
+        entries.push_back({used.id, 0x1000 + 0x10 * entries.size()});
+    }
+    return entries;
+}
+
+struct file_case
+{
+    std::string what;
+    std::string file;
+    std::vector<std::string_view> options;
+    int code;
+    std::string out; // '@' for this test's directory
+    bool options_first = false;
+};
+
+std::vector<file_case> file_cases()
+{
+    using namespace game::id;
+    const auto ids = plugin_ids();
+    const auto game = "Starfield " + kGame;
+    const auto fits = "OK: @lib.bin fits " + game + "; all 6 ids that Corbelwick uses are present";
+    const std::string unchecked = " (where they point is unchecked: the file is not in the "
+                                  "Data\\SFSE\\Plugins folder of a game)\n";
+    const auto fail = "FAIL: @lib.bin does not fit " + game + "\n";
+    const std::string install_again = "  fix: install the address library again\n";
+    const auto install = "  fix: install the address library for " + kGame + " and your store\n";
+    const auto download = "  fix: download and install the address library again\n";
+    const header_fields header{.count = 4, .version = parts(kGameVersion)};
+    auto count = [header](std::uint32_t count, std::uint32_t pointer_size = 8)
+    {
+        auto changed = header;
+        changed.count = count;
+        changed.pointer_size = pointer_size;
+        return changed;
+    };
+
+    return {
+        {"the plugin's ids", library_file(ids), {}, 0, fits + unchecked},
+        {"more ids in each form --id takes, one of them the plugin's",
+         library_file(plus(ids, {{100, 0x10}, {105, 0x18}})),
+         {"--id", "100", "--id=105", "--id", "88638", "100"},
+         0,
+         "OK: @lib.bin fits " + game +
+             "; all 6 ids that Corbelwick uses and 2 more given with --id are present" + unchecked,
+         true},
+        // 4096 is an offset in the file, not an id.
+        {"ids given with --id that the file lacks",
+         library_file(plus(ids, {{105, 0x1000}, {4097, 0x1000}})),
+         {"--id", "4096", "105", "7"},
+         1,
+         fail +
+             "  problem: the address library lacks id 4096, given with --id: it is for another "
+             "game version or incomplete\n"
+             "  problem: the address library lacks id 7, given with --id: it is for another game "
+             "version or incomplete\n" +
+             install},
+        {"another game version",
+         library_file(ids, kOtherGame),
+         {},
+         1,
+         fail + "  problem: the address library is for another game version: " +
+             kOtherGame.text(".") + "\n  fix: install the one for " + kGame + " and your store\n"},
+        {"another game version, and an id missing",
+         library_file(without(ids, LanguageCodeToIndex), kOtherGame),
+         {},
+         1,
+         fail + "  problem: the address library is for another game version: " +
+             kOtherGame.text(".") + "\n  fix: install the one for " + kGame +
+             " and your store\n"
+             "  problem: the address library lacks LanguageCodeToIndex (id 211747), an entry "
+             "Corbelwick needs: it is for another game version or incomplete\n" +
+             install},
+        {"ids missing",
+         library_file(without(without(ids, INISettingCollection), PlayerNameAndAddressGetter)),
+         {},
+         1,
+         fail +
+             "  problem: the address library lacks INISettingCollection (id 885862), an entry "
+             "Corbelwick needs: it is for another game version or incomplete\n"
+             "  problem: the address library lacks PlayerNameAndAddressGetter (id 113039), an "
+             "entry Corbelwick needs: it is for another game version or incomplete\n" +
+             install},
+        {"no entries",
+         library_file({}),
+         {},
+         1,
+         fail +
+             "  problem: the address library file is damaged: its header says it has no "
+             "entries\n" +
+             install_again},
+        {"two entries for one id",
+         library_file(plus(ids, {{INIPrefSettingCollection, 0x2000}})),
+         {},
+         1,
+         fail +
+             "  problem: the address library file is damaged: it has more than one entry for "
+             "id 885866\n" +
+             install_again},
+        {"another format",
+         library({.count = 0, .format = 3}, ""),
+         {},
+         1,
+         fail + "  problem: the file is not an address library of the format Corbelwick reads: "
+                "its format is 3, Corbelwick reads 2\n"
+                "  fix: replace it with the current Address Library for SFSE plugins\n"},
+        {"a header cut short",
+         library_file(ids).substr(0, 22),
+         {},
+         1,
+         fail +
+             "  problem: the file ends early (byte 22: file ends inside the header (name "
+             "length)): a broken download\n" +
+             download},
+        {"an entry cut short",
+         library(header, kExampleEntries.substr(0, 25)),
+         {},
+         1,
+         fail +
+             "  problem: the file ends early (byte 57: file ends inside entry 3 of 4): a "
+             "broken download\n" +
+             download},
+        {"more entries counted than held",
+         library(count(5), kExampleEntries),
+         {},
+         1,
+         fail +
+             "  problem: the file ends early (byte 62: file ends before entry 5 of 5): a "
+             "broken download\n" +
+             download},
+        {"an entry of an unhandled type",
+         library(count(2), kExampleEntries.substr(0, 17) + bytes({0x0A, 1})),
+         {},
+         1,
+         fail +
+             "  problem: the address library file is damaged (byte 49: entry 2 of 2 has "
+             "unhandled type 0x0a (identifier code 10))\n" +
+             install_again},
+        // The plugin reads offsets scaled by 8, a pointer of the game's, and by no other size;
+        // the worked example's second entry is the first that scales.
+        {"offsets scaled by a pointer size of 4",
+         library(count(4, 4), kExampleEntries),
+         {},
+         1,
+         fail +
+             "  problem: the address library file is damaged: it scales its offsets by a "
+             "pointer size of 4 (byte 49: entry 2 of 4)\n" +
+             install_again},
+        {"offsets scaled by a pointer size of 0",
+         library(count(4, 0), kExampleEntries),
+         {},
+         1,
+         fail +
+             "  problem: the address library file is damaged: it scales its offsets by a "
+             "pointer size of 0 (byte 49: entry 2 of 4)\n" +
+             install_again},
+        {"a pointer size of 4 by which no offset is scaled",
+         library(count(6, 4), unscaled_entries(ids)),
+         {},
+         0,
+         fits + unchecked},
+        // SFSE does not load a plugin built for another game version.
+        {"a file that fits a game version Corbelwick is not built for",
+         library_file(ids, REL::Version(1, 2, 3, 4)),
+         {"--game-version", "1.2.3.4"},
+         1,
+         "FAIL: @lib.bin fits Starfield 1.2.3.4, but Corbelwick does not run on that version\n"
+         "  problem: Corbelwick is built for Starfield " +
+             kGame +
+             ": SFSE does not load it into Starfield 1.2.3.4\n"
+             "  fix: use a Corbelwick release built for Starfield 1.2.3.4\n"},
+        {"a file that does not fit a game version Corbelwick is not built for",
+         library_file(without(ids, LookupGameSetting), REL::Version(1, 2, 3, 4)),
+         {"--game-version", "1.2.3.4"},
+         1,
+         "FAIL: @lib.bin does not fit Starfield 1.2.3.4\n"
+         "  problem: Corbelwick is built for Starfield " +
+             kGame +
+             ": SFSE does not load it into Starfield 1.2.3.4\n"
+             "  fix: use a Corbelwick release built for Starfield 1.2.3.4\n"
+             "  problem: the address library lacks LookupGameSetting (id 88638), an entry "
+             "Corbelwick needs: it is for another game version or incomplete\n"
+             "  fix: install the address library for 1.2.3.4 and your store\n"},
+    };
+}
+
+TEST_F(Versionlib, CheckGivesAFileOutsideAGameItsVerdict)
+{
+    for (const auto& c : file_cases())
+    {
+        SCOPED_TRACE(c.what);
+        write("@lib.bin", c.file);
+        std::vector<std::string_view> args{"check", "@lib.bin"};
+        args.insert(c.options_first ? args.begin() + 1 : args.end(), c.options.begin(),
+                    c.options.end());
+        if (std::find(c.options.begin(), c.options.end(), "--game-version") == c.options.end())
+        {
+            args.insert(args.end(), {"--game-version", kGame});
+        }
+
+        const auto result = run(args);
+
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.out, at(c.out));
+        EXPECT_EQ(result.err, "");
+    }
+}
+// Where the game's code and image lie, read from its executable's headers as the checker reads
+// them: offsets from the image base.
+struct layout
+{
+    std::uint64_t code_start;
+    std::uint64_t code_end;
+    std::uint64_t image_end;
+};
+
+// The plugin's ids where they fit, at the edges: variables at the image's first and last 8
+// bytes and after the code, functions at the code's first and last byte, and the patched
+// function's 100 bytes at the code's end.
+table fitting_ids(const layout& game)
+{
+    using namespace game::id;
+    return {
+        {GameSettingCollection, 0},
+        {INISettingCollection, game.image_end - 8},
+        {INIPrefSettingCollection, game.code_end},
+        {LookupGameSetting, game.code_start},
+        {LanguageCodeToIndex, game.code_end - 1},
+        {PlayerNameAndAddressGetter, game.code_end - 100},
+    };
+}
+
+// How a case runs the check: in the game's folder with no arguments, given the game's folder,
+// or given the file.
+enum class given
+{
+    nothing,
+    folder,
+    file,
+};
+
+// The game's Starfield.exe: the stand-in game's under Wine, a real program with the game's
+// version resource; natively, where no version resource can be read and the cases give the
+// version, headers alone. Or one without a version resource, one without headers, or none.
+enum class game_executable
+{
+    game,
+    without_version,
+    without_headers,
+    none,
+};
+
+#ifdef _WIN32
+std::string read_whole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+#endif
+
+std::string executable_file(game_executable executable)
+{
+#ifdef _WIN32
+    if (executable == game_executable::without_version)
+    {
+        return read_whole(utf8_path(STANDIN_NOVERSION_EXE));
+    }
+    if (executable == game_executable::game)
+    {
+        return read_whole(utf8_path(STANDIN_EXE));
+    }
+#else
+    if (executable != game_executable::without_headers)
+    {
+        using namespace pe_image;
+        const auto headers = make_image({{".text", 0x1000, 0x2000, kExecute | kRead},
+                                         {".data", 0x3000, 0x1000, kRead | kWrite}},
+                                        240, 0x5000);
+        return {reinterpret_cast<const char*>(headers.data()), headers.size()};
+    }
+#endif
+    return "MZ, and no more";
+}
+
+struct game_case
+{
+    std::string what;
+    std::string folder = "Starfield"; // in this test's directory
+    bool steam = true;
+    // The file where the plugin looks for it, or none.
+    std::function<std::optional<std::string>(const layout&)> library;
+    // The file is named as the other store's, and the address library of the other store lies
+    // beside it.
+    bool named_for_other_store = false;
+    bool other_store_file = false;
+    given how = given::folder;
+    // Options given, besides the version that the native build is given.
+    std::vector<std::string_view> options = {};
+    int code = 0;
+    // {lib} is the file as the verdict names it, {game} the game as it does.
+    std::string out = "";
+    std::string err = "";
+    game_executable executable = game_executable::game;
+};
+
+std::string path_string(std::initializer_list<std::string_view> parts)
+{
+    fs::path path;
+    for (const auto part : parts)
+    {
+        path /= utf8_path(part);
+    }
+    return utf8(path);
+}
+
+std::string library_name(bool steam)
+{
+    const auto name = address_library_name(steam);
+    return utf8(fs::path(name));
+}
+
+layout layout_of(const std::string& executable)
+{
+    const auto* start = reinterpret_cast<const std::byte*>(executable.data());
+    const auto code =
+        REL::scan_sections(start, 0)[static_cast<std::size_t>(REL::ModuleSection::Kind::Text)];
+    return {code.start, code.start + code.size, REL::image_size(start)};
+}
+
+std::vector<game_case> game_cases()
+{
+    using namespace game::id;
+    const auto fitting = [](const layout& game)
+    {
+        return library_file(fitting_ids(game));
+    };
+    const std::string fits =
+        "OK: {lib} fits {game}; all 6 ids that Corbelwick uses are present and point into the "
+        "game\n";
+    const std::string fail = "FAIL: {lib} does not fit {game}\n";
+    const auto install =
+        "  fix: install the address library for " + kGame + " and your store (Steam)\n";
+    const std::string install_again = "  fix: install the address library again\n";
+
+    return {
+        {.what = "Steam, run in the game's folder",
+         .library = fitting,
+         .how = given::nothing,
+         .out = fits},
+        {.what = "the Microsoft Store", .steam = false, .library = fitting, .out = fits},
+        {.what = "a game folder in Cyrillic",
+         .folder = "Игры/Starfield",
+         .library = fitting,
+         .out = fits},
+        {.what = "the file given, in the game's folder",
+         .library = fitting,
+         .how = given::file,
+         .out = fits},
+        {.what = "another game version",
+         .library = [](const layout& game) { return library_file(fitting_ids(game), kOtherGame); },
+         .code = 1,
+         .out = fail + "  problem: the address library is for another game version: " +
+                kOtherGame.text(".") + "\n  fix: install the one for " + kGame +
+                " and your store (Steam)\n"},
+        {.what = "an id missing",
+         .library = [](const layout& game)
+         { return library_file(without(fitting_ids(game), LookupGameSetting)); },
+         .code = 1,
+         .out = fail +
+                "  problem: the address library lacks LookupGameSetting (id 88638), an entry "
+                "Corbelwick needs: it is for another game version or incomplete\n" +
+                install},
+        {.what = "a variable reaching past the image",
+         .library =
+             [](const layout& game) {
+                 return library_file(
+                     moved(fitting_ids(game), INISettingCollection, game.image_end - 7));
+             },
+         .code = 1,
+         .out = fail +
+                "  problem: INISettingCollection (id 885862) at offset {image_end_less_7:#x} is "
+                "outside the game image: the address library does not fit this game\n" +
+                install},
+        {.what = "functions before, after and reaching past the code",
+         .library =
+             [](const layout& game)
+         {
+             auto ids = moved(fitting_ids(game), LookupGameSetting, game.code_end);
+             ids = moved(ids, LanguageCodeToIndex, game.code_start - 1);
+             return library_file(moved(ids, PlayerNameAndAddressGetter, game.code_end - 99));
+         },
+         .code = 1,
+         .out = fail +
+                "  problem: LookupGameSetting (id 88638) at offset {code_end:#x} is outside the "
+                "game's code: the address library does not fit this game, or it is damaged\n"
+                "  problem: LanguageCodeToIndex (id 211747) at offset {code_start_less_1:#x} is "
+                "outside the game's code: the address library does not fit this game, or it is "
+                "damaged\n"
+                "  problem: PlayerNameAndAddressGetter (id 113039) at offset "
+                "{code_end_less_99:#x} is outside the game's code: the address library does not "
+                "fit this game, or it is damaged\n" +
+                install},
+        {.what = "two entries for one id",
+         .library =
+             [](const layout& game)
+         {
+             return library_file(plus(fitting_ids(game), {{LookupGameSetting, game.code_start}}));
+         },
+         .code = 1,
+         .out = fail +
+                "  problem: the address library file is damaged: it has more than one entry for "
+                "id 88638\n" +
+                install_again},
+        {.what = "an empty table",
+         .library = [](const layout&) { return library_file({}); },
+         .code = 1,
+         .out = fail +
+                "  problem: the address library file is damaged: its header says it has no "
+                "entries\n" +
+                install_again},
+        {.what = "no file, and the other store's beside it",
+         .library = [](const layout&) { return std::nullopt; },
+         .other_store_file = true,
+         .code = 1,
+         .out = "FAIL: {lib} is missing\n"
+                "  problem: there is no address library for this game version and store in "
+                "Data\\SFSE\\Plugins; there is " +
+                library_name(false) + ", the file for the Microsoft Store\n" +
+                "  fix: install the Address Library for SFSE plugins for " + kGame +
+                " and your store (Steam)\n"},
+        {.what = "no file",
+         .steam = false,
+         .library = [](const layout&) { return std::nullopt; },
+         .how = given::nothing,
+         .code = 1,
+         .out = "FAIL: {lib} is missing\n"
+                "  problem: there is no address library for this game version and store in "
+                "Data\\SFSE\\Plugins\n"
+                "  fix: install the Address Library for SFSE plugins for " +
+                kGame + " and your store (Microsoft Store)\n"},
+        {.what = "a file the plugin does not read, given",
+         .steam = false,
+         .library = fitting,
+         .named_for_other_store = true,
+         .how = given::file,
+         .code = 1,
+         .out = fail + "  problem: Corbelwick does not read this file: in {game} it reads " +
+                path_string({"Data", "SFSE", "Plugins", library_name(false)}) + "\n" +
+                "  fix: install the Address Library for SFSE plugins for " + kGame +
+                " and your store (Microsoft Store)\n"},
+        {.what = "no executable",
+         .library = fitting,
+         .code = 2,
+         .err = "versionlib: check: no Starfield.exe in Starfield: run versionlib check in the "
+                "game's folder, or give that folder, as in versionlib check "
+                "\"C:\\Games\\Starfield\"\n",
+         .executable = game_executable::none},
+        {.what = "an executable without headers",
+         .library = fitting,
+         .options = {"--game-version", kGame},
+         .code = 2,
+         .err = "versionlib: check: " + path_string({"Starfield", "Starfield.exe"}) +
+                ": its headers are not those of a Windows program (a modified or damaged "
+                "executable); verify the game's files in Steam or the Xbox app\n",
+         .executable = game_executable::without_headers},
+#ifdef _WIN32
+        {.what = "an executable without a version resource",
+         .library = fitting,
+         .code = 2,
+         .err = "versionlib: check: failed to read the version of " +
+                path_string({"Starfield", "Starfield.exe"}) +
+                ": it has no version information (a modified or damaged executable); verify "
+                "the game's files in Steam or the Xbox app\n",
+         .executable = game_executable::without_version},
+#else
+        {.what = "no version given where none can be read",
+         .library = fitting,
+         .code = 2,
+         .err = "versionlib: check: cannot read the game's version here: this build of "
+                "versionlib has no reader for the version of a Windows program; give it with "
+                "--game-version A.B.C.D, or run versionlib.exe on Windows\n",
+         .executable = game_executable::without_version},
+#endif
+    };
+}
+
+TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
+{
+    for (const auto& c : game_cases())
+    {
+        SCOPED_TRACE(c.what);
+        leave();
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        const auto game_folder = "@" + c.folder;
+        fs::create_directories(utf8_path(at(game_folder)));
+        const auto executable = executable_file(c.executable);
+        if (c.executable != game_executable::none)
+        {
+            write(game_folder + "/Starfield.exe", executable);
+        }
+        if (c.steam)
+        {
+            write(game_folder + "/steam_api64.dll", "");
+        }
+        const auto game = c.executable == game_executable::game ? layout_of(executable) : layout{};
+        const auto plugins = game_folder + "/Data/SFSE/Plugins/";
+        fs::create_directories(utf8_path(at(plugins)));
+        const auto file = library_name(c.steam != c.named_for_other_store);
+        if (const auto library = c.library(game))
+        {
+            write(plugins + file, *library);
+        }
+        if (c.other_store_file)
+        {
+            write(plugins + library_name(!c.steam), library_file({}));
+        }
+
+        std::vector<std::string_view> args;
+        const auto relative_file = path_string({c.folder, "Data", "SFSE", "Plugins", file});
+        const auto shown_file =
+            c.how == given::file ? relative_file : path_string({"Data", "SFSE", "Plugins", file});
+        switch (c.how)
+        {
+        case given::nothing:
+            enter(game_folder);
+            break;
+        case given::folder:
+            enter();
+            args = {"check", c.folder};
+            break;
+        case given::file:
+            enter();
+            args = {"check", relative_file};
+            break;
+        }
+        args.insert(args.end(), c.options.begin(), c.options.end());
+#ifndef _WIN32
+        // No version resource can be read here: the version is given, but to the case that
+        // shows what happens without it.
+        if (c.executable != game_executable::without_version && c.options.empty())
+        {
+            if (args.empty())
+            {
+                args = {"check"};
+            }
+            args.insert(args.end(), {"--game-version", kGame});
+        }
+#endif
+
+        const auto result = run(args);
+
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.out,
+                  fmt::format(fmt::runtime(c.out), fmt::arg("lib", shown_file),
+                              fmt::arg("game", fmt::format("Starfield {} ({})", kGame,
+                                                           c.steam ? "Steam" : "Microsoft Store")),
+                              fmt::arg("code_start_less_1", game.code_start - 1),
+                              fmt::arg("code_end", game.code_end),
+                              fmt::arg("code_end_less_99", game.code_end - 99),
+                              fmt::arg("image_end_less_7", game.image_end - 7)));
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// The executable's headers are read only where its first bytes hold them; a file cut short or
+// made up otherwise is no image at all.
+TEST(ReadGameImage, TakesTheHeadersOnlyWhereTheBytesHoldThem)
+{
+    using namespace pe_image;
+    const std::vector<SectionHeader> sections = {
+        {".text", 0x1000, 0x2000, kExecute | kRead},
+        {".data", 0x3000, 0x1000, kRead | kWrite},
+    };
+    const auto headers = make_image(sections, 240, 0x5000);
+    const auto with = [&](std::size_t at, auto value)
+    {
+        auto changed = headers;
+        std::memcpy(&changed[at], &value, sizeof value);
+        return changed;
+    };
+    std::vector<SectionHeader> nine(9, {".reloc", 0x4000, 0x10, kRead});
+    nine.front() = sections.front();
+    // The ninth section header is never read: the bytes may end before it.
+    auto eight_held = make_image(nine, 240, 0x5000);
+    eight_held.resize(eight_held.size() - 40);
+
+    struct image_case
+    {
+        const char* what;
+        std::vector<std::byte> bytes;
+        bool read;
+    };
+    const image_case cases[] = {
+        {"whole headers", headers, true},
+        {"nine sections, eight of them held", eight_held, true},
+        {"the last section header cut short",
+         std::vector<std::byte>(headers.begin(), headers.end() - 1), false},
+        {"the DOS header cut short", std::vector<std::byte>(headers.begin(), headers.begin() + 63),
+         false},
+        {"no MZ", with(0, std::uint16_t{0}), false},
+        {"no PE signature", with(0x80, std::uint32_t{0}), false},
+        {"the NT headers at a negative offset", with(0x3C, std::int32_t{-4}), false},
+        {"the NT headers past the end", with(0x3C, std::int32_t{0x7FFF'FFF0}), false},
+        {"an optional header without SizeOfImage", with(0x80 + 20, std::uint16_t{59}), false},
+        {"an optional header past the end", with(0x80 + 20, std::uint16_t{0xFFFF}), false},
+        {"more section headers than held", with(0x80 + 6, std::uint16_t{3}), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+
+        const auto image = read_game_image(c.bytes);
+
+        ASSERT_EQ(image.has_value(), c.read);
+        if (image)
+        {
+            EXPECT_EQ(image->size, 0x5000u);
+            EXPECT_EQ(image->code, (REL::ModuleSection{0, 0x1000, 0x2000}));
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Makes FOLDER a game folder anew: the stand-in game STANDIN as its Starfield.exe, with the
+# module STEAM_DLL beside it as steam_api64.dll unless it is "none", then runs the stand-in there
+# once, with the words of STANDIN_OPTIONS, so that it writes its own address library for the
+# store it is from. The rest is the emulator to run it with.
+#   game-folder.sh FOLDER STANDIN STEAM_DLL STANDIN_OPTIONS EMULATOR...
+set -eu
+folder=$1 standin=$2 steam=$3 options=$4
+shift 4
+rm -rf "$folder"
+mkdir -p "$folder"
+cp "$standin" "$folder/Starfield.exe"
+if [ "$steam" != none ]; then
+    cp "$steam" "$folder/steam_api64.dll"
+    options="$options --load steam_api64.dll"
+fi
+cd "$folder"
+# shellcheck disable=SC2086 # the options are words
+"$@" ./Starfield.exe $options --send "" >/dev/null

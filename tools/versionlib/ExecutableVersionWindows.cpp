@@ -1,0 +1,9 @@
+#include "ExecutableVersion.h"
+
+#include "REL/ProductVersion.h"
+
+std::optional<std::expected<REL::Version, std::string>>
+read_executable_version(const std::filesystem::path& executable)
+{
+    return REL::read_product_version(executable.wstring());
+}
