@@ -103,6 +103,7 @@ int run_versionlib(std::span<const std::string_view> args, std::ostream& out, st
     {
         message = "internal error";
     }
-    err << "versionlib: " << message << '\n';
+    // One write for the line, which a console shows at once.
+    err << "versionlib: " + message + "\n";
     return kVersionlibBadInput;
 }

@@ -1,3 +1,4 @@
+#include "Console.h"
 #include "Versionlib.h"
 #include "util/Text.h"
 
@@ -7,7 +8,7 @@
 #include <vector>
 
 // The command line comes in UTF-16, whatever the ANSI code page, and goes on as UTF-8 like
-// every other text of the tool. Results are written as UTF-8.
+// every other text of the tool. Results are written as UTF-8, or as UTF-16 text to a console.
 int wmain(int argc, wchar_t** argv)
 {
     std::vector<std::string> arguments;
@@ -16,5 +17,12 @@ int wmain(int argc, wchar_t** argv)
         arguments.push_back(narrow_utf8(argv[index]).value_or(std::string{}));
     }
     const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-    return run_versionlib(args, std::cout, std::cerr);
+    const console_text output(std::cout, false);
+    const console_text errors(std::cerr, true);
+    const int status = run_versionlib(args, std::cout, std::cerr);
+    if (has_console_of_its_own())
+    {
+        wait_for_enter();
+    }
+    return status;
 }

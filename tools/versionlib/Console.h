@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <streambuf>
+
+// The console window of versionlib.exe.
+
+// Whether this process is alone on its console and both reads and writes it: started with a
+// double-click in Explorer, which gives it a window that closes when it ends, rather than from a
+// console window that stays open or from a script through pipes.
+bool has_console_of_its_own();
+
+// Asks for Enter on standard output and waits for it on standard input, or for the input's end.
+void wait_for_enter();
+
+// While it lives, what `stream` writes reaches a console that its standard handle, output or
+// error, is as UTF-16 text, so that paths in any script read as they are whatever the console's
+// code page. To a file or a pipe the stream goes on writing UTF-8 bytes.
+class console_text
+{
+  public:
+    console_text(std::ostream& stream, bool error);
+    ~console_text();
+    console_text(const console_text&) = delete;
+    console_text& operator=(const console_text&) = delete;
+
+  private:
+    std::ostream& stream_;
+    std::unique_ptr<std::streambuf> console_;
+    std::streambuf* previous_ = nullptr;
+};
