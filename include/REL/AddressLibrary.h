@@ -1,11 +1,13 @@
 #pragma once
 
+#include "REL/RuntimePlatform.h"
 #include "REL/Version.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -104,6 +106,10 @@ const entry_t* find_duplicate(std::span<const entry_t> table);
 
 // The first entry with `id` in a table sorted by id, or null when there is none.
 const entry_t* find_entry(std::span<const entry_t> table, std::uint64_t id);
+
+// The address library's file name for a game version and store: versionlib-A-B-C-D.bin on
+// Steam, and the store's number after the version elsewhere (versionlib-A-B-C-D-1.bin).
+std::string file_name(const Version& version, RuntimePlatform platform);
 
 // A complete file in format kFormat with every entry in its shortest packed form.
 std::vector<std::byte> encode_file(const Version& version, std::uint32_t pointer_size,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "REL/AddressLibrary.h"
+#include "REL/RuntimePlatform.h"
 #include "REL/SharedMapping.h"
 #include "REL/Version.h"
 #include "util/Fatal.h"
@@ -16,13 +17,6 @@
 
 namespace REL
 {
-enum class RuntimePlatform : std::int32_t
-{
-    Undetected = -1,
-    Steam = 0,
-    MicrosoftStore = 1,
-};
-
 namespace database
 {
 // The address-library file, opened for reading beside other readers and writers. A read error

@@ -1,5 +1,7 @@
 #include "REL/AddressLibrary.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -472,6 +474,16 @@ read_result unpack_entries(std::span<const std::byte> entries, const header_t& h
             .position = state.at,
             .in_order = !state.out_of_order,
             .scaled = state.scaled};
+}
+
+std::string file_name(const Version& version, RuntimePlatform platform)
+{
+    auto name = fmt::format("versionlib-{}", version.text("-"));
+    if (platform != RuntimePlatform::Steam)
+    {
+        name += fmt::format("-{}", static_cast<std::int32_t>(platform));
+    }
+    return name + ".bin";
 }
 
 namespace

@@ -121,16 +121,10 @@ IDDatabase& IDDatabase::get()
 IDDatabase::library_file IDDatabase::addresslib_filename()
 {
     constexpr std::string_view plugin_directory = "Data\\SFSE\\Plugins";
-    auto file =
-        fmt::format("{}\\versionlib-{}", plugin_directory, host_module().version().text("-"));
-
     const auto platform =
         GetModuleHandleW(L"steam_api64") ? RuntimePlatform::Steam : RuntimePlatform::MicrosoftStore;
-    if (platform != RuntimePlatform::Steam)
-    {
-        file += fmt::format("-{}", static_cast<std::int32_t>(platform));
-    }
-    file += ".bin";
+    const auto file = fmt::format("{}\\{}", plugin_directory,
+                                  database::file_name(host_module().version(), platform));
 
     auto path = (std::filesystem::current_path() / file).wstring();
     switch (const DWORD error = status_error(path))

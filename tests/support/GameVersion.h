@@ -1,5 +1,6 @@
 #pragma once
 
+#include "REL/AddressLibrary.h"
 #include "REL/Version.h"
 #include "game/Version.h"
 
@@ -12,7 +13,7 @@ inline constexpr REL::Version kGameVersion = game::kBuiltForVersion;
 // The file names the plugin looks for on Steam and elsewhere.
 inline std::wstring address_library_name(bool steam)
 {
-    const auto version = kGameVersion.text("-");
-    return L"versionlib-" + std::wstring(version.begin(), version.end()) + (steam ? L"" : L"-1") +
-           L".bin";
+    const auto name = REL::database::file_name(
+        kGameVersion, steam ? REL::RuntimePlatform::Steam : REL::RuntimePlatform::MicrosoftStore);
+    return {name.begin(), name.end()};
 }

@@ -513,6 +513,15 @@ TEST(AddressLibrary, DecodingStopsAfterTheTableIsFull)
     }
 }
 
+TEST(AddressLibrary, TheFileNameCarriesTheVersionAndAnyStoreButSteam)
+{
+    EXPECT_EQ(file_name({1, 2, 3, 4}, REL::RuntimePlatform::Steam), "versionlib-1-2-3-4.bin");
+    EXPECT_EQ(file_name({1, 2, 3, 4}, REL::RuntimePlatform::MicrosoftStore),
+              "versionlib-1-2-3-4-1.bin");
+    EXPECT_EQ(file_name({0, 65535, 10, 0}, REL::RuntimePlatform::Steam),
+              "versionlib-0-65535-10-0.bin");
+}
+
 TEST(AddressLibrary, FindEntryFindsExactIdsOnly)
 {
     const std::vector<entry_t> table{{100, 1}, {105, 2}, {105, 3}, {299997, 4}};

@@ -1,5 +1,7 @@
 #include "GameFolder.h"
 
+#include "REL/AddressLibrary.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -65,8 +67,9 @@ store store_of(const fs::path& folder)
 
 fs::path library_path(const REL::Version& version, store platform)
 {
-    const auto name =
-        fmt::format("versionlib-{}{}.bin", version.text("-"), platform == store::steam ? "" : "-1");
+    const auto name = REL::database::file_name(version, platform == store::steam
+                                                            ? REL::RuntimePlatform::Steam
+                                                            : REL::RuntimePlatform::MicrosoftStore);
     return fs::path("Data") / "SFSE" / "Plugins" / name;
 }
 
