@@ -7,6 +7,7 @@
 #include "SFSE/PluginVersionData.h"
 #include "Settings.h"
 #include "game/IDs.h"
+#include "game/Version.h"
 #include "util/LogText.h"
 #include "util/ScopedProtection.h"
 
@@ -19,8 +20,8 @@
 namespace
 {
 constexpr std::uint32_t kGameVersion =
-    SFSE::PackVersion(CORBELWICK_GAME_VERSION_MAJOR, CORBELWICK_GAME_VERSION_MINOR,
-                      CORBELWICK_GAME_VERSION_PATCH, CORBELWICK_GAME_VERSION_TWEAK);
+    SFSE::PackVersion(game::kBuiltForVersion[0], game::kBuiltForVersion[1],
+                      game::kBuiltForVersion[2], game::kBuiltForVersion[3]);
 } // namespace
 
 extern "C" constinit const SFSE::PluginVersionData SFSEPlugin_Version{
@@ -89,16 +90,18 @@ bool IsInGameCode(std::uint64_t address, std::uint64_t size)
     return IsInside(address, size, code.start, code.size);
 }
 
-// Whether the game function `name` at `function` lies in the game's code; logs an error if not.
-bool IsGameFunction(std::uint64_t function, std::uint64_t id, std::string_view name,
-                    std::string_view tag)
+// Whether the object of `id` at `address` lies where the plugin may reach it: a function in the
+// game's code, a variable in the image. Logs an error line if not.
+bool IsReachable(std::uint64_t id, std::uint64_t address, std::string_view tag)
 {
-    if (IsInGameCode(function, 1))
+    const auto& object = game::used(id);
+    const bool function = object.kind == game::id_kind::function;
+    if (function ? IsInGameCode(address, object.size) : IsInGameImage(address, object.size))
     {
         return true;
     }
-    LogError(fmt::format("{} (id {}) at [{}] is outside the game's code.", name, id,
-                         AddressToHex(function)),
+    LogError(fmt::format("{} (id {}) at [{}] is outside the game{}.", object.name, id,
+                         AddressToHex(address), function ? "'s code" : " image"),
              tag);
     return false;
 }
@@ -106,17 +109,10 @@ bool IsGameFunction(std::uint64_t function, std::uint64_t id, std::string_view n
 // The game object that the variable at `id` points to now; never kept, as the game may move it.
 // Null, with an error line, when the variable lies outside the game image.
 template <class T>
-T* GamePointer(std::uint64_t id, std::string_view name, std::string_view tag)
+T* GamePointer(std::uint64_t id, std::string_view tag)
 {
     const auto variable = REL::ID(id).address();
-    if (!IsInGameImage(variable, sizeof(T*)))
-    {
-        LogError(fmt::format("{} (id {}) at [{}] is outside the game image.", name, id,
-                             AddressToHex(variable)),
-                 tag);
-        return nullptr;
-    }
-    return *reinterpret_cast<T**>(variable);
+    return IsReachable(id, variable, tag) ? *reinterpret_cast<T**>(variable) : nullptr;
 }
 } // namespace
 
@@ -130,17 +126,14 @@ std::string GetGameINISetting(std::string name)
     }
     const std::string_view wanted(name.c_str()); // up to the first NUL, as the game sees it
 
-    const auto* setting =
-        GetSetting(GamePointer<game::INISettingCollection>(game::id::INISettingCollection,
-                                                           "INISettingCollection", tag),
-                   wanted);
+    const auto* setting = GetSetting(
+        GamePointer<game::INISettingCollection>(game::id::INISettingCollection, tag), wanted);
     if (!setting)
     {
         LogError("no INI setting", tag);
-        setting =
-            GetSetting(GamePointer<game::INIPrefSettingCollection>(
-                           game::id::INIPrefSettingCollection, "INIPrefSettingCollection", tag),
-                       wanted);
+        setting = GetSetting(
+            GamePointer<game::INIPrefSettingCollection>(game::id::INIPrefSettingCollection, tag),
+            wanted);
         if (!setting)
         {
             LogError("no INIPref setting", tag);
@@ -161,13 +154,13 @@ game::Setting* GetGameSettingInternal(const char* name)
     LogInfo(fmt::format("funcPtr.address {}", function), tag);
     LogInfo(fmt::format("funcPtr.offset {}", OffsetInGameImage(function)), tag);
     LogInfo(fmt::format("funcPtr.get {}", function), tag);
-    if (!IsGameFunction(function, game::id::LookupGameSetting, "LookupGameSetting", tag))
+    if (!IsReachable(game::id::LookupGameSetting, function, tag))
     {
         return nullptr;
     }
 
-    auto* collection = GamePointer<game::GameSettingCollection>(game::id::GameSettingCollection,
-                                                                "GameSettingCollection", tag);
+    auto* collection =
+        GamePointer<game::GameSettingCollection>(game::id::GameSettingCollection, tag);
     if (!collection)
     {
         return nullptr;
@@ -221,7 +214,7 @@ std::int32_t GetInterfaceLanguageIndex()
     LogInfo(fmt::format("  funcPtr.address {}", function), tag);
     LogInfo(fmt::format("  funcPtr.offset {}", OffsetInGameImage(function)), tag);
     LogInfo(fmt::format("  funcPtr.get {}", function), tag);
-    if (!IsGameFunction(function, game::id::LanguageCodeToIndex, "LanguageCodeToIndex", tag))
+    if (!IsReachable(game::id::LanguageCodeToIndex, function, tag))
     {
         return -1;
     }
@@ -231,7 +224,9 @@ std::int32_t GetInterfaceLanguageIndex()
 namespace
 {
 constexpr std::size_t kPatchedByteOffset = 63;
-constexpr std::size_t kProtectedSize = 100;
+// The bytes from the function's entry whose protection is changed, which hold the patched one.
+constexpr std::size_t kProtectedSize = game::used(game::id::PlayerNameAndAddressGetter).size;
+static_assert(kPatchedByteOffset < kProtectedSize);
 
 struct TitleNames
 {

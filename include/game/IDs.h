@@ -42,4 +42,17 @@ inline constexpr std::array<used_id, 6> kUsedIds{{
     {id::LanguageCodeToIndex, "LanguageCodeToIndex", id_kind::function, 1},
     {id::PlayerNameAndAddressGetter, "PlayerNameAndAddressGetter", id_kind::function, 100},
 }};
+
+// The entry of kUsedIds for `id`, one of the six.
+constexpr const used_id& used(std::uint64_t id)
+{
+    for (const auto& entry : kUsedIds)
+    {
+        if (entry.id == id)
+        {
+            return entry;
+        }
+    }
+    throw "not an id the plugin uses"; // at compile time, an error
+}
 } // namespace game
