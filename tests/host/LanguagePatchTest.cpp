@@ -185,53 +185,45 @@ TEST_F(LanguagePatch, AFrenchGameIsPatchedAndLoggedStepByStep)
     EXPECT_EQ(title_after(result.output, kMiss), "[Miss]");
 }
 
-// The README's sample of a French game's log, each line without its time stamp; "..." lines, which
-// stand for lines left out, are left out.
-std::vector<std::string> readme_sample_log()
+// A guide's sample of a French game's log: its indented lines that begin with a time stamp, each
+// without it, in order. ("..." lines stand for lines left out.)
+std::vector<std::string> sample_log(const fs::path& guide)
 {
-    std::ifstream readme(fs::path(source_file(L"README.md")));
-    std::vector<std::string> sample;
-    bool in_sample = false;
+    std::ifstream in(guide);
     static const std::regex time_stamp(R"(^    \[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] )");
-    for (std::string line; std::getline(readme, line);)
+    std::vector<std::string> sample;
+    for (std::string line; std::getline(in, line);)
     {
-        if (!in_sample)
-        {
-            in_sample = line.ends_with("A French game's log:");
-            continue;
-        }
-        if (line.empty())
-        {
-            if (sample.empty())
-            {
-                continue;
-            }
-            break;
-        }
         std::smatch match;
         if (std::regex_search(line, match, time_stamp))
         {
             sample.push_back(match.suffix());
         }
-        else if (line != "    ...")
-        {
-            sample.push_back("(not a log line) " + line);
-        }
     }
     return sample;
 }
 
-TEST_F(LanguagePatch, TheReadmesSampleLogIsWhatAFrenchGameWrites)
+// The README's sample log, and the translated guides' copies of it, are what a French game writes.
+TEST_F(LanguagePatch, TheGuidesSampleLogIsWhatAFrenchGameWrites)
 {
-    const auto sample = readme_sample_log();
-    ASSERT_GE(sample.size(), 3u);
     run({L"--language", L"fr"});
     const auto logged = log_records();
-    auto at = logged.begin();
-    for (const auto& line : sample)
+    std::vector<fs::path> guides{source_file(L"README.md")};
+    for (const auto& entry : fs::directory_iterator(fs::path(source_file(L"docs"))))
     {
-        at = std::find(at, logged.end(), line);
-        ASSERT_NE(at, logged.end()) << "not in the log, or not in this order: " << line;
+        guides.push_back(entry.path());
+    }
+    for (const auto& guide : guides)
+    {
+        SCOPED_TRACE(utf8(guide.filename()));
+        const auto sample = sample_log(guide);
+        ASSERT_GE(sample.size(), 3u);
+        auto at = logged.begin();
+        for (const auto& line : sample)
+        {
+            at = std::find(at, logged.end(), line);
+            ASSERT_NE(at, logged.end()) << "not in the log, or not in this order: " << line;
+        }
     }
 }
 
