@@ -100,8 +100,8 @@ bool IsReachable(std::uint64_t id, std::uint64_t address, std::string_view tag)
     {
         return true;
     }
-    LogError(fmt::format("{} (id {}) at [{}] is outside the game{}.", object.name, id,
-                         AddressToHex(address), function ? "'s code" : " image"),
+    const auto* outside = function ? "is outside the game's code." : "is outside the game image.";
+    LogError(fmt::format("{} (id {}) at [{}] {}", object.name, id, AddressToHex(address), outside),
              tag);
     return false;
 }
