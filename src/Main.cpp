@@ -81,13 +81,13 @@ std::uint64_t OffsetInGameImage(std::uint64_t address)
 bool IsInGameImage(std::uint64_t address, std::uint64_t size)
 {
     const auto& game = REL::host_module();
-    return IsInside(address, size, game.base_address(), game.image_size());
+    return REL::range_holds(game.base_address(), game.image_size(), address, size);
 }
 
 bool IsInGameCode(std::uint64_t address, std::uint64_t size)
 {
     const auto& code = REL::host_module().section(REL::ModuleSection::Kind::Text);
-    return IsInside(address, size, code.start, code.size);
+    return REL::range_holds(code.start, code.size, address, size);
 }
 
 // Whether the object of `id` at `address` lies where the plugin may reach it: a function in the

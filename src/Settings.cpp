@@ -56,9 +56,3 @@ bool IsInGameImageRange(std::uint64_t address, std::uint64_t image_base)
 {
     return address >= image_base && address <= 2 * image_base;
 }
-
-bool IsInside(std::uint64_t address, std::uint64_t size, std::uint64_t start, std::uint64_t length)
-{
-    // Differences, not sums, so that nothing wraps near the top of the address space.
-    return address >= start && size <= length && address - start <= length - size;
-}

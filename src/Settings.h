@@ -26,6 +26,3 @@ bool IsSupportedLanguageIndex(std::int32_t index);
 // Whether the game function at `address` lies where the game image can be, from `image_base`
 // to twice that, both included.
 bool IsInGameImageRange(std::uint64_t address, std::uint64_t image_base);
-
-// Whether the `size` bytes at `address` all lie in the `length` bytes from `start`.
-bool IsInside(std::uint64_t address, std::uint64_t size, std::uint64_t start, std::uint64_t length);

@@ -91,4 +91,33 @@ TEST(ModuleKey, ClearsTheTwoLowestBits)
     EXPECT_EQ(REL::module_key(0x140000003), 0x140000000u);
     EXPECT_EQ(REL::module_key(0x140000004), 0x140000004u);
 }
+TEST(RangeHolds, OnlyRangesWhollyWithin)
+{
+    constexpr std::uint64_t start = 0x140000000;
+    constexpr std::uint64_t length = 0x5000;
+    const struct
+    {
+        std::uint64_t address;
+        std::uint64_t size;
+        bool inside;
+    } cases[] = {
+        {start, 1, true},
+        {start, length, true},
+        {start + length - 100, 100, true},
+        {start + length - 99, 100, false},
+        {start + length, 1, false},
+        {start - 1, 1, false},
+        {start - 1, 2, false},
+        {start, length + 1, false},
+        {~std::uint64_t{0}, 2, false}, // would wrap past the top
+        {start, ~std::uint64_t{0}, false},
+    };
+    for (const auto& [address, size, inside] : cases)
+    {
+        EXPECT_EQ(REL::range_holds(start, length, address, size), inside)
+            << std::hex << address << "+" << size;
+    }
+    EXPECT_FALSE(REL::range_holds(start, 0, start, 1)); // an empty range holds nothing
+    EXPECT_TRUE(REL::range_holds(~std::uint64_t{0} - 1, 2, ~std::uint64_t{0}, 1));
+}
 } // namespace

@@ -130,33 +130,4 @@ TEST(IsInGameImageRange, IncludesTheBaseAndTwiceTheBase)
     // Without a game image every address is out of range but 0 itself.
     EXPECT_FALSE(IsInGameImageRange(base, 0));
 }
-TEST(IsInside, HoldsOnlyRangesWhollyWithin)
-{
-    constexpr std::uint64_t start = 0x140000000;
-    constexpr std::uint64_t length = 0x5000;
-    const struct
-    {
-        std::uint64_t address;
-        std::uint64_t size;
-        bool inside;
-    } cases[] = {
-        {start, 1, true},
-        {start, length, true},
-        {start + length - 100, 100, true},
-        {start + length - 99, 100, false},
-        {start + length, 1, false},
-        {start - 1, 1, false},
-        {start - 1, 2, false},
-        {start, length + 1, false},
-        {~std::uint64_t{0}, 2, false}, // would wrap past the top
-        {start, ~std::uint64_t{0}, false},
-    };
-    for (const auto& [address, size, inside] : cases)
-    {
-        EXPECT_EQ(IsInside(address, size, start, length), inside)
-            << std::hex << address << "+" << size;
-    }
-    EXPECT_FALSE(IsInside(start, 1, start, 0)); // an empty range holds nothing
-    EXPECT_TRUE(IsInside(~std::uint64_t{0}, 1, ~std::uint64_t{0} - 1, 2));
-}
 } // namespace

@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "Files.h"
 #include "Library.h"
-#include "Settings.h"
+#include "REL/ModuleSection.h"
 #include "Versionlib.h"
 #include "game/IDs.h"
 #include "game/Version.h"
@@ -172,7 +172,7 @@ void verdict::ids(const std::vector<db::entry_t>& entries)
         }
         const auto& image = *target_.image;
         if (used.kind == game::id_kind::variable &&
-            !IsInside(entry->offset, used.size, 0, image.size))
+            !REL::range_holds(0, image.size, entry->offset, used.size))
         {
             add(fmt::format("{} (id {}) at offset {:#x} is outside the game image: the address "
                             "library does not fit this game",
@@ -180,7 +180,7 @@ void verdict::ids(const std::vector<db::entry_t>& entries)
                 install);
         }
         if (used.kind == game::id_kind::function &&
-            !IsInside(entry->offset, used.size, image.code.start, image.code.size))
+            !REL::range_holds(image.code.start, image.code.size, entry->offset, used.size))
         {
             add(fmt::format("{} (id {}) at offset {:#x} is outside the game's code: the address "
                             "library does not fit this game, or it is damaged",
