@@ -17,6 +17,9 @@ inline constexpr std::uint64_t PlayerNameAndAddressGetter = 113039; // function 
 
 namespace game
 {
+// The game is a 64-bit program: its pointers, and the scale of the address library's offsets.
+inline constexpr std::uint32_t kPointerSize = 8;
+
 // How the plugin uses what an id names, which says where it must lie in the game.
 enum class id_kind : std::uint8_t
 {
@@ -32,12 +35,12 @@ struct used_id
     std::uint64_t size; // the bytes from the address on that the plugin reaches
 };
 
-// Every id the plugin resolves. A variable holds one of the game's 8-byte pointers; the plugin
+// Every id the plugin resolves. A variable holds one of the game's pointers; the plugin
 // calls a function at its entry, and makes the first 100 bytes of the one it patches writable.
 inline constexpr std::array<used_id, 6> kUsedIds{{
-    {id::INISettingCollection, "INISettingCollection", id_kind::variable, 8},
-    {id::INIPrefSettingCollection, "INIPrefSettingCollection", id_kind::variable, 8},
-    {id::GameSettingCollection, "GameSettingCollection", id_kind::variable, 8},
+    {id::INISettingCollection, "INISettingCollection", id_kind::variable, kPointerSize},
+    {id::INIPrefSettingCollection, "INIPrefSettingCollection", id_kind::variable, kPointerSize},
+    {id::GameSettingCollection, "GameSettingCollection", id_kind::variable, kPointerSize},
     {id::LookupGameSetting, "LookupGameSetting", id_kind::function, 1},
     {id::LanguageCodeToIndex, "LanguageCodeToIndex", id_kind::function, 1},
     {id::PlayerNameAndAddressGetter, "PlayerNameAndAddressGetter", id_kind::function, 100},

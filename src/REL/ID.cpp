@@ -1,6 +1,7 @@
 #include "REL/ID.h"
 
 #include "REL/Module.h"
+#include "game/IDs.h"
 #include "util/Text.h"
 
 #include <fmt/format.h>
@@ -70,8 +71,6 @@ constexpr std::string_view kMissingId =
     "Failed to find the id within the address library: {}\nCompiled IDDatabase version: {}\nThis "
     "means this script extender plugin is incompatible with the address library for this "
     "version of the game, and thus does not support it.";
-
-constexpr std::uint32_t kGamePointerSize = 8;
 
 // The database lock and the flag that it guards; once the flag is set, lookups take no lock.
 std::mutex database_lock;
@@ -232,9 +231,9 @@ void IDDatabase::publish(database::istream_t& stream, const database::header_t& 
     const auto slots = std::make_unique_for_overwrite<entry_t[]>(count);
     const std::span<entry_t> table{slots.get(), count};
     const auto decoded = database::unpack_entries(bytes, header, table);
-    // The game's pointers are 8 bytes: offsets scaled by another size point anywhere in it.
+    // Offsets scaled by another size than the game's pointers' point anywhere in it.
     if (decoded.status == database::read_status::zero_pointer_size ||
-        (decoded.ok() && decoded.scaled && header.pointer_size != kGamePointerSize))
+        (decoded.ok() && decoded.scaled && header.pointer_size != game::kPointerSize))
     {
         report_and_fail(fmt::format(kPointerSize, utf8_path(path), header.pointer_size));
     }

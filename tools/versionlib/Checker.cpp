@@ -133,7 +133,7 @@ void verdict::contents(std::span<const std::byte> bytes)
     }
     // The plugin reads offsets scaled by a pointer size of 8, the game's, and by no other; a
     // size of 0, which cannot be decoded, included.
-    if (header.pointer_size != 8)
+    if (header.pointer_size != game::kPointerSize)
     {
         if (const auto scaled = first_scaled_entry(bytes, header))
         {
