@@ -240,6 +240,7 @@ struct cursor
     std::uint64_t offset = 0;
     bool out_of_order = false;
     bool scaled = false;
+    bool first = true; // no entry decoded before, in this call or an earlier one
 };
 
 // Decodes one entry field by field, for any pointer size and up to the end of the file. On
@@ -287,7 +288,8 @@ read_result unpack_one(cursor& state, std::uint64_t pointer_size, const entry_t*
     state.offset = scaled ? decode(offset_code, state.offset / pointer_size, payload) * pointer_size
                           : decode(offset_code, state.offset, payload);
     // The first entry has nothing before it to be out of order with.
-    state.out_of_order |= id <= state.id && state.slot != begin;
+    state.out_of_order |= id <= state.id && !state.first;
+    state.first = false;
     state.scaled |= scaled;
     state.id = id;
     *state.slot++ = {id, state.offset};
@@ -309,6 +311,7 @@ enum class run_scan
 
 // Decodes entries of a file whose pointer size is 1 << shift, as real files' is, for about
 // `groups` entries and the runs after them, while at least kRoom bytes and kSlots slots are left.
+// Some entry comes before the first it decodes, so each id has one to be out of order with.
 // The last entries and any entry the decoder refuses are left to unpack_one. With a power of two,
 // a shift scales as the division and multiplication do, modulo 2^64, so a run of usual entries is
 // a run of consecutive pointers, written without a look at each type byte. Every other entry
@@ -443,37 +446,59 @@ void unpack_blocks(cursor& state, unsigned shift, const entry_t* end)
 }
 } // namespace
 
-read_result unpack_entries(std::span<const std::byte> entries, const header_t& header,
-                           std::span<entry_t> table)
+read_result unpack_entries(std::span<const std::byte> bytes, const header_t& header,
+                           std::span<entry_t> slots, unpack_state& state)
 {
     const std::uint64_t pointer_size = header.pointer_size;
-    entry_t* const begin = table.data();
-    entry_t* const end = table.data() + table.size();
-    cursor state{.bytes = entries, .slot = begin};
-    // The first entry on its own: it has no id before it to be out of order with, so the bulk
-    // path's order check needs no test for the table's start.
-    if (state.slot != end)
+    entry_t* const begin = slots.data();
+    entry_t* const end = slots.data() + slots.size();
+    cursor position{.bytes = bytes,
+                    .slot = begin,
+                    .id = state.id,
+                    .offset = state.offset,
+                    .out_of_order = !state.in_order,
+                    .scaled = state.scaled,
+                    .first = state.entries == 0};
+    const auto carry = [&](const read_result& result)
     {
-        if (const auto result = unpack_one(state, pointer_size, begin); !result.ok())
+        state.entries += static_cast<std::size_t>(position.slot - begin);
+        state.id = position.id;
+        state.offset = position.offset;
+        state.in_order = !position.out_of_order;
+        state.scaled = position.scaled;
+        return result;
+    };
+    // The file's first entry on its own: it has no id before it to be out of order with, so the
+    // bulk path's order check needs no test for the table's start.
+    if (position.first && position.slot != end)
+    {
+        if (const auto result = unpack_one(position, pointer_size, begin); !result.ok())
         {
-            return result;
+            return carry(result);
         }
     }
     if (std::has_single_bit(pointer_size))
     {
-        unpack_blocks(state, static_cast<unsigned>(std::countr_zero(pointer_size)), end);
+        unpack_blocks(position, static_cast<unsigned>(std::countr_zero(pointer_size)), end);
     }
-    while (state.slot != end)
+    while (position.slot != end)
     {
-        if (const auto result = unpack_one(state, pointer_size, begin); !result.ok())
+        if (const auto result = unpack_one(position, pointer_size, begin); !result.ok())
         {
-            return result;
+            return carry(result);
         }
     }
-    return {.entries = table.size(),
-            .position = state.at,
-            .in_order = !state.out_of_order,
-            .scaled = state.scaled};
+    return carry({.entries = slots.size(),
+                  .position = position.at,
+                  .in_order = !position.out_of_order,
+                  .scaled = position.scaled});
+}
+
+read_result unpack_entries(std::span<const std::byte> entries, const header_t& header,
+                           std::span<entry_t> table)
+{
+    unpack_state state;
+    return unpack_entries(entries, header, table, state);
 }
 
 std::string file_name(const Version& version, RuntimePlatform platform)

@@ -1,6 +1,6 @@
 // Treats the input as an address-library file and checks the decoder against a second, independent
-// decoder, result field by result field, then checks sorting, lookup and that the encoder's output
-// decodes back.
+// decoder, result field by result field, and against itself decoding in chunks and windows, then
+// checks sorting, lookup and that the encoder's output decodes back.
 #include "REL/AddressLibrary.h"
 
 #include <algorithm>
@@ -269,10 +269,95 @@ void check_header(const read_result& result, const header_t& header,
 // A mark in every slot, to see that decoding writes only the slots of entries it decoded.
 constexpr entry_t kUnwritten{0x5EED'5EED'5EED'5EED, 0xF00D'F00D'F00D'F00D};
 
+// Sizes drawn from the input's bytes, from `start` on, round and round, so that libFuzzer steers
+// them too: mostly small, which cuts inside every kind of entry and fills windows of a slot or
+// two, and now and then large enough for the bulk path's room.
+class size_source
+{
+  public:
+    size_source(std::span<const std::uint8_t> bytes, std::size_t start) : bytes_(bytes), at_(start)
+    {
+    }
+
+    std::size_t next()
+    {
+        if (bytes_.empty())
+        {
+            return 1;
+        }
+        const std::size_t byte = bytes_[at_++ % bytes_.size()];
+        return byte < 0xC0 ? 1 + byte % 20 : 64 + (byte - 0xC0) * 16;
+    }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_;
+};
+
+// Decodes `count` entries again in calls, as a reader with a bounded buffer does: the bytes in
+// chunks of the sizes `chunks` gives (all at once without it), the slots in windows of the sizes
+// `windows` gives (the whole table without it), the bytes of an entry cut by a chunk's end kept
+// for the next call. The calls must come to the one call's result and table.
+void check_resumed(std::span<const std::uint8_t> bytes, const header_t& header, std::size_t count,
+                   const read_result& whole, const std::vector<entry_t>& whole_table,
+                   size_source* chunks, size_source* windows)
+{
+    std::vector<entry_t> table(count, kUnwritten);
+    std::vector<std::byte> pending;
+    std::size_t kept_from = 0; // where pending starts in `bytes`
+    std::size_t fed = 0;
+    const auto feed = [&]
+    {
+        const auto size = chunks ? chunks->next() : bytes.size();
+        const auto to = std::min(bytes.size(), fed + size);
+        const auto from = std::as_bytes(bytes.subspan(fed, to - fed));
+        pending.insert(pending.end(), from.begin(), from.end());
+        fed = to;
+    };
+    feed();
+    unpack_state state;
+    for (;;)
+    {
+        const auto done = static_cast<std::size_t>(state.entries);
+        const auto window = std::min(windows ? windows->next() : count, count - done);
+        const auto before = state.entries;
+        const auto result =
+            unpack_entries(pending, header, std::span(table).subspan(done, window), state);
+        check(state.entries == before + result.entries, "the state counts the call's entries");
+        check(result.entries <= window, "a call decodes no more than its window");
+        check(!result.ok() || result.entries == window, "a call succeeds once its window is full");
+        check(result.in_order == state.in_order && result.scaled == state.scaled,
+              "a call's in_order and scaled are the state's");
+        check(result.position <= pending.size(), "a call stops inside its bytes");
+        pending.erase(pending.begin(),
+                      pending.begin() + static_cast<std::ptrdiff_t>(result.position));
+        kept_from += result.position;
+        const bool more_slots = result.ok() && state.entries < count;
+        const bool more_bytes = result.status == read_status::ends_early && fed < bytes.size();
+        if (more_bytes)
+        {
+            feed();
+        }
+        if (more_slots || more_bytes)
+        {
+            continue;
+        }
+        check(result.status == whole.status, "resumed status agrees with the one call's");
+        check(result.ok() || result.field == whole.field,
+              "resumed field that failed agrees with the one call's");
+        check(state.entries == whole.entries, "resumed entries agree with the one call's");
+        check(kept_from == whole.position, "resumed position agrees with the one call's");
+        check(state.in_order == whole.in_order, "resumed in_order agrees with the one call's");
+        check(state.scaled == whole.scaled, "resumed scaled agrees with the one call's");
+        check(table == whole_table, "resumed table agrees with the one call's");
+        return;
+    }
+}
+
 // Decodes `count` entries into a marked table and compares every result field and slot with the
-// reference. Returns the table.
+// reference, then decodes them again in chunks and windows drawn from `input`. Returns the table.
 std::vector<entry_t> check_entries(std::span<const std::uint8_t> bytes, const header_t& header,
-                                   std::size_t count)
+                                   std::size_t count, std::span<const std::uint8_t> input)
 {
     const auto expected = reference_decode(bytes, header.pointer_size, count);
     std::vector<entry_t> table(count, kUnwritten);
@@ -288,6 +373,12 @@ std::vector<entry_t> check_entries(std::span<const std::uint8_t> bytes, const he
     check(std::all_of(table.begin() + static_cast<std::ptrdiff_t>(expected.entries.size()),
                       table.end(), [](const entry_t& slot) { return slot == kUnwritten; }),
           "slots after the last decoded entry keep what they held");
+
+    size_source chunks(input, input.size() / 3);
+    size_source windows(input, input.size() / 3 * 2);
+    check_resumed(bytes, header, count, result, table, &chunks, nullptr);
+    check_resumed(bytes, header, count, result, table, nullptr, &windows);
+    check_resumed(bytes, header, count, result, table, &chunks, &windows);
     return table;
 }
 
@@ -406,13 +497,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the bytes left cannot be met and needs no more slots than there are bytes.
     const auto bytes = input.subspan(read.position);
     const auto count = std::min<std::size_t>(header.address_count, bytes.size());
-    const auto table = check_entries(bytes, header, count);
+    const auto table = check_entries(bytes, header, count, input);
 
     // A table shorter than that, as a tool finding the first bad entry decodes: the decoder stops
     // after that many entries, right after the last one's bytes.
     if (count != 0)
     {
-        check_entries(bytes, header, data[size - 1] % count);
+        check_entries(bytes, header, data[size - 1] % count, input);
     }
 
     const auto expected = reference_decode(bytes, header.pointer_size, count);
