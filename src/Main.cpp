@@ -76,31 +76,30 @@ std::uint64_t OffsetInGameImage(std::uint64_t address)
     return address - REL::host_module().base_address();
 }
 
-// Where a resolved address must lie before anything is read, called or written through it: an
-// address library that does not fit the game points anywhere.
-bool IsInGameImage(std::uint64_t address, std::uint64_t size)
-{
-    const auto& game = REL::host_module();
-    return REL::range_holds(game.base_address(), game.image_size(), address, size);
-}
-
-bool IsInGameCode(std::uint64_t address, std::uint64_t size)
-{
-    const auto& code = REL::host_module().section(REL::ModuleSection::Kind::Text);
-    return REL::range_holds(code.start, code.size, address, size);
-}
-
-// Whether the object of `id` at `address` lies where the plugin may reach it: a function in the
-// game's code, a variable in the image. Logs an error line if not.
-bool IsReachable(std::uint64_t id, std::uint64_t address, std::string_view tag)
+// Where the object of `id` at `address` lies in the game image, for the way the plugin uses it:
+// an address library that does not fit the game points anywhere.
+REL::database::placement Placement(std::uint64_t id, std::uint64_t address)
 {
     const auto& object = game::used(id);
-    const bool function = object.kind == game::id_kind::function;
-    if (function ? IsInGameCode(address, object.size) : IsInGameImage(address, object.size))
+    return REL::database::place(REL::host_module().layout(), object.kind,
+                                OffsetInGameImage(address), object.size);
+}
+
+// Whether the object of `id` at `address` lies where the plugin may reach it before anything is
+// read, called or written through it: a function in the game's code, a variable in its writable
+// data. Logs an error line if not.
+bool IsReachable(std::uint64_t id, std::uint64_t address, std::string_view tag)
+{
+    const auto where = Placement(id, address);
+    if (where == REL::database::placement::fits)
     {
         return true;
     }
-    const auto* outside = function ? "is outside the game's code." : "is outside the game image.";
+    const auto& object = game::used(id);
+    const auto* outside = object.kind == game::object_kind::function ? "is outside the game's code."
+                          : where == REL::database::placement::outside_image
+                              ? "is outside the game image."
+                              : "is not in the game's writable data.";
     LogError(fmt::format("{} (id {}) at [{}] {}", object.name, id, AddressToHex(address), outside),
              tag);
     return false;
@@ -274,7 +273,8 @@ void PatchForInterfaceLanguage()
     }
     // The range check above admits addresses that hold no code at all; the bytes protected and
     // written must be the game's code.
-    if (!IsInGameCode(PlayerNameAndAddressGetter_func, kProtectedSize))
+    if (Placement(game::id::PlayerNameAndAddressGetter, PlayerNameAndAddressGetter_func) !=
+        REL::database::placement::fits)
     {
         LogError(fmt::format("PlayerNameAndAddressGetter_func.address [{}]", function_hex) +
                      " is outside the game's code. Shutting down.",

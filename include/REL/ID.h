@@ -1,6 +1,7 @@
 #pragma once
 
 #include "REL/AddressLibrary.h"
+#include "REL/LibraryPolicy.h"
 #include "REL/RuntimePlatform.h"
 #include "REL/SharedMapping.h"
 #include "REL/Version.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,8 +38,8 @@ class istream_t
 
     // The file's size in bytes.
     std::uint64_t size();
-    // Appends the next `count` bytes to `bytes`, fewer where the file ends.
-    void read(std::vector<std::byte>& bytes, std::uint64_t count);
+    // Fills `bytes` from the file, fewer where it ends; returns how many.
+    std::size_t read(std::span<std::byte> bytes);
 
   private:
     std::ifstream stream_;
@@ -71,11 +73,22 @@ class IDDatabase
     static library_file addresslib_filename();
 
   private:
+    // What ends a load while the publication lock is held: a problem of the file, or no mapping
+    // to publish in. Reported once the lock is released.
+    struct load_stop
+    {
+        std::optional<database::problem> problem;
+    };
+
     // Ends the process: the file was found but cannot be read in full.
     [[noreturn]] void report_cannot_load(std::wstring_view path, const Version& version) const;
-    // Decodes the file's entries, checks them and publishes them in a new mapping.
-    void publish(database::istream_t& stream, const database::header_t& header,
-                 std::uint64_t entries_left, const std::wstring& name, std::wstring_view path);
+    // Ends the process with the message of the file's problem.
+    [[noreturn]] void report(const database::problem& found, std::wstring_view path,
+                             const Version& version) const;
+    // Maps the table another module published under `name`, or decodes and checks the file's
+    // entries and publishes them in a new mapping.
+    std::optional<load_stop> attach_or_publish(database::library_reader& reader,
+                                               const std::wstring& name);
 
     database::shared_map_t mapping_;
     std::span<entry_t> table_;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "REL/ImageLayout.h"
 #include "REL/ModuleSection.h"
-#include "REL/ProductVersion.h"
 #include "REL/Version.h"
 #include "util/Fatal.h"
 
@@ -31,7 +31,9 @@ class Module
 
     std::uint64_t base_address() const { return base_; }
     // The image's size in memory: it spans base_address() to base_address() + image_size().
-    std::uint64_t image_size() const { return image_size_; }
+    std::uint64_t image_size() const { return layout_.size; }
+    // Every section of the image, by its headers, as offsets from base_address().
+    const image_layout& layout() const { return layout_; }
     const ModuleSection& section(ModuleSection::Kind kind) const
     {
         return sections_[static_cast<std::size_t>(kind)];
@@ -45,7 +47,7 @@ class Module
     void describe_image();
 
     std::uint64_t base_ = 0;
-    std::uint64_t image_size_ = 0;
+    image_layout layout_;
     ModuleSections sections_{};
     Version version_;
     std::wstring executable_path_;

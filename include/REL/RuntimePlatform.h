@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace REL
 {
@@ -11,4 +12,10 @@ enum class RuntimePlatform : std::int32_t
     Steam = 0,
     MicrosoftStore = 1,
 };
+
+// The store's name in messages: "Steam" once Steam is detected, "Microsoft Store" otherwise.
+constexpr std::string_view platform_name(RuntimePlatform platform)
+{
+    return platform == RuntimePlatform::Steam ? "Steam" : "Microsoft Store";
+}
 } // namespace REL

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "REL/LibraryPolicy.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -20,30 +22,18 @@ namespace game
 // The game is a 64-bit program: its pointers, and the scale of the address library's offsets.
 inline constexpr std::uint32_t kPointerSize = 8;
 
-// How the plugin uses what an id names, which says where it must lie in the game.
-enum class id_kind : std::uint8_t
-{
-    function, // called or patched: inside the game's code
-    variable, // read: inside the game image
-};
-
-struct used_id
-{
-    std::uint64_t id;
-    std::string_view name; // as the plugin's log names it
-    id_kind kind;
-    std::uint64_t size; // the bytes from the address on that the plugin reaches
-};
+using REL::database::object_kind;
+using used_id = REL::database::used_object;
 
 // Every id the plugin resolves. A variable holds one of the game's pointers; the plugin
 // calls a function at its entry, and makes the first 100 bytes of the one it patches writable.
 inline constexpr std::array<used_id, 6> kUsedIds{{
-    {id::INISettingCollection, "INISettingCollection", id_kind::variable, kPointerSize},
-    {id::INIPrefSettingCollection, "INIPrefSettingCollection", id_kind::variable, kPointerSize},
-    {id::GameSettingCollection, "GameSettingCollection", id_kind::variable, kPointerSize},
-    {id::LookupGameSetting, "LookupGameSetting", id_kind::function, 1},
-    {id::LanguageCodeToIndex, "LanguageCodeToIndex", id_kind::function, 1},
-    {id::PlayerNameAndAddressGetter, "PlayerNameAndAddressGetter", id_kind::function, 100},
+    {id::INISettingCollection, "INISettingCollection", object_kind::variable, kPointerSize},
+    {id::INIPrefSettingCollection, "INIPrefSettingCollection", object_kind::variable, kPointerSize},
+    {id::GameSettingCollection, "GameSettingCollection", object_kind::variable, kPointerSize},
+    {id::LookupGameSetting, "LookupGameSetting", object_kind::function, 1},
+    {id::LanguageCodeToIndex, "LanguageCodeToIndex", object_kind::function, 1},
+    {id::PlayerNameAndAddressGetter, "PlayerNameAndAddressGetter", object_kind::function, 100},
 }};
 
 // The entry of kUsedIds for `id`, one of the six.

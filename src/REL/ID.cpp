@@ -1,7 +1,6 @@
 #include "REL/ID.h"
 
 #include "REL/Module.h"
-#include "game/IDs.h"
 #include "util/Text.h"
 
 #include <fmt/format.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 namespace REL
@@ -28,15 +28,12 @@ std::uint64_t istream_t::size()
     return size;
 }
 
-void istream_t::read(std::vector<std::byte>& bytes, std::uint64_t count)
+std::size_t istream_t::read(std::span<std::byte> bytes)
 {
-    // No more room than the file has left, whatever a damaged header asks for.
-    count = std::min(count, size() - static_cast<std::uint64_t>(stream_.tellg()));
-    const auto at = bytes.size();
-    bytes.resize(at + static_cast<std::size_t>(count));
-    stream_.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(count));
-    bytes.resize(at + static_cast<std::size_t>(stream_.gcount()));
+    stream_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const auto got = static_cast<std::size_t>(stream_.gcount());
     stream_.clear(); // a short read at the end is no error here; a read error has thrown
+    return got;
 }
 } // namespace database
 
@@ -75,11 +72,6 @@ constexpr std::string_view kMissingId =
 // The database lock and the flag that it guards; once the flag is set, lookups take no lock.
 std::mutex database_lock;
 std::atomic<bool> database_loaded{false};
-
-std::string_view platform_text(RuntimePlatform platform)
-{
-    return platform == RuntimePlatform::Steam ? "Steam" : "Microsoft Store";
-}
 
 std::string utf8_path(std::wstring_view path)
 {
@@ -151,44 +143,53 @@ void IDDatabase::load()
 
 void IDDatabase::report_cannot_load(std::wstring_view path, const Version& version) const
 {
-    const auto platform = platform_text(platform_);
+    const auto platform = platform_name(platform_);
     report_and_fail(fmt::format(kCannotLoad, utf8_path(path), version.text("."), platform));
+}
+
+void IDDatabase::report(const database::problem& found, std::wstring_view path,
+                        const Version& version) const
+{
+    using kind = database::problem_kind;
+    switch (found.kind)
+    {
+    case kind::unsupported_format:
+        report_and_fail(fmt::format(kUnsupportedFormat, found.value, database::kFormat));
+    case kind::version_mismatch:
+        report_and_fail(fmt::format(kVersionMismatch, found.version.text(".")));
+    case kind::no_entries:
+        report_and_fail(fmt::format(kNoEntries, utf8_path(path)));
+    case kind::unhandled_type:
+        report_and_fail("unhandled type");
+    case kind::pointer_size:
+        report_and_fail(fmt::format(kPointerSize, utf8_path(path), found.value));
+    case kind::duplicate_id:
+        report_and_fail(fmt::format(kDuplicateId, utf8_path(path), found.id));
+    // A file cut short, or a table that cannot be had whole: the file cannot be loaded.
+    case kind::header_ends_early:
+    case kind::table_too_large:
+    case kind::published_table_short:
+    case kind::entries_end_early:
+    // Met while the objects are used or looked up, not while loading.
+    case kind::missing_id:
+    case kind::misplaced:
+        break;
+    }
+    report_cannot_load(path, version);
 }
 
 void IDDatabase::load_file(std::wstring_view path, const Version& version)
 {
+    std::optional<load_stop> stop;
     try
     {
         database::istream_t stream(std::filesystem::path(path),
                                    std::ios_base::in | std::ios_base::binary);
-        const auto file_size = stream.size();
-
-        // The header's fixed start, then the name and the counts it announces.
-        std::vector<std::byte> bytes;
-        stream.read(bytes, database::kHeaderStartSize);
-        database::header_t header;
-        auto read = database::read_header(bytes, header);
-        if (read.status == database::read_status::ends_early &&
-            bytes.size() == database::kHeaderStartSize)
+        database::library_reader reader(
+            [&](std::span<std::byte> bytes) { return stream.read(bytes); }, stream.size(), version);
+        if (const auto problems = reader.read_header(); !problems.empty())
         {
-            stream.read(bytes, header.size() - database::kHeaderStartSize);
-            read = database::read_header(bytes, header);
-        }
-        if (read.status == database::read_status::unsupported_format)
-        {
-            report_and_fail(fmt::format(kUnsupportedFormat, header.format, database::kFormat));
-        }
-        if (!read.ok())
-        {
-            report_cannot_load(path, version);
-        }
-        if (header.version != version)
-        {
-            report_and_fail(fmt::format(kVersionMismatch, header.version.text(".")));
-        }
-        if (header.address_count == 0)
-        {
-            report_and_fail(fmt::format(kNoEntries, utf8_path(path)));
+            report(problems.front(), path, version);
         }
 
         const auto name =
@@ -198,71 +199,75 @@ void IDDatabase::load_file(std::wstring_view path, const Version& version)
         {
             report_and_fail("Failed to generate memory map name.");
         }
-
         // A table another module published is used as it is; otherwise this one publishes it.
         const database::publication_lock lock(*name);
-        if (!mapping_.open(*name, std::uint64_t{header.address_count} * sizeof(entry_t)))
-        {
-            publish(stream, header, file_size - read.position, *name, path);
-        }
-        table_ = {static_cast<entry_t*>(mapping_.data()), header.address_count};
+        stop = attach_or_publish(reader, *name);
     }
     catch (const std::system_error&)
     {
         report_cannot_load(path, version);
     }
-}
-
-void IDDatabase::publish(database::istream_t& stream, const database::header_t& header,
-                         std::uint64_t entries_left, const std::wstring& name,
-                         std::wstring_view path)
-{
-    // Each entry takes a byte at least: a count beyond the bytes left is a file cut short.
-    const std::uint64_t count = header.address_count;
-    if (count > entries_left)
+    // The lock is released by now: a message box left open holds no other loader back.
+    if (stop && stop->problem)
     {
-        report_cannot_load(path, header.version); // the game's, as checked
+        report(*stop->problem, path, version);
     }
-    std::vector<std::byte> bytes;
-    stream.read(bytes, std::min(entries_left, count * database::kLongestEntry));
-
-    // Decoded and checked here first, so that the mapping only ever holds a complete table.
-    // Not zeroed first: the decoder writes every slot it reports.
-    const auto slots = std::make_unique_for_overwrite<entry_t[]>(count);
-    const std::span<entry_t> table{slots.get(), count};
-    const auto decoded = database::unpack_entries(bytes, header, table);
-    // Offsets scaled by another size than the game's pointers' point anywhere in it.
-    if (decoded.status == database::read_status::zero_pointer_size ||
-        (decoded.ok() && decoded.scaled && header.pointer_size != game::kPointerSize))
-    {
-        report_and_fail(fmt::format(kPointerSize, utf8_path(path), header.pointer_size));
-    }
-    switch (decoded.status)
-    {
-    case database::read_status::ok:
-    case database::read_status::zero_pointer_size: // reported above
-        break;
-    case database::read_status::unhandled_type:
-        report_and_fail("unhandled type");
-    case database::read_status::ends_early:
-    case database::read_status::unsupported_format:
-        report_cannot_load(path, header.version); // the game's, as checked
-    }
-    if (!decoded.in_order)
-    {
-        database::sort_entries(table);
-        if (const auto* twice = database::find_duplicate(table))
-        {
-            report_and_fail(fmt::format(kDuplicateId, utf8_path(path), twice->id));
-        }
-    }
-
-    const auto size = count * sizeof(entry_t);
-    if (!mapping_.create(name, size))
+    if (stop)
     {
         report_and_fail("failed to create shared mapping");
     }
+}
+
+std::optional<IDDatabase::load_stop> IDDatabase::attach_or_publish(database::library_reader& reader,
+                                                                   const std::wstring& name)
+{
+    const std::uint64_t count = reader.header().address_count;
+    const auto size = count * sizeof(entry_t);
+    if (mapping_.open(name, size))
+    {
+        table_ = {static_cast<entry_t*>(mapping_.data()), count};
+        if (const auto short_table = database::check_published(table_))
+        {
+            return load_stop{short_table};
+        }
+        return std::nullopt;
+    }
+
+    // Decoded and checked here first, so that the mapping only ever holds a complete table.
+    // Not zeroed first: the decoder writes every slot it reports.
+    std::unique_ptr<entry_t[]> slots;
+    const auto slot_count = reader.table_size();
+    try
+    {
+        slots = std::make_unique_for_overwrite<entry_t[]>(slot_count);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return load_stop{
+            database::problem{.kind = database::problem_kind::table_too_large, .value = count}};
+    }
+    const std::span<entry_t> table{slots.get(), slot_count};
+    bool in_order = false;
+    if (const auto problem = reader.read_entries(table, in_order))
+    {
+        return load_stop{problem};
+    }
+    if (!in_order)
+    {
+        database::sort_entries(table);
+        if (const auto twice = database::check_unique(table))
+        {
+            return load_stop{twice};
+        }
+    }
+
+    if (!mapping_.create(name, size))
+    {
+        return load_stop{};
+    }
     std::memcpy(mapping_.data(), table.data(), size);
+    table_ = {static_cast<entry_t*>(mapping_.data()), count};
+    return std::nullopt;
 }
 
 std::uint64_t IDDatabase::id2offset(std::uint64_t id) const

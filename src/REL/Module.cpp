@@ -1,5 +1,6 @@
 #include "REL/Module.h"
 
+#include "REL/ProductVersion.h"
 #include "util/ModuleFileName.h"
 #include "util/Text.h"
 
@@ -14,7 +15,8 @@ namespace REL
 void Module::describe_image()
 {
     const auto* image = reinterpret_cast<const std::byte*>(base_);
-    image_size_ = REL::image_size(image);
+    // The headers of a loaded image hold; should they not, no object fits in it.
+    layout_ = read_image_layout({image, REL::image_size(image)}).value_or(image_layout{});
     sections_ = scan_sections(image, base_);
 
     // The wide path, so that folders named in any language read correctly.

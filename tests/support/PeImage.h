@@ -8,13 +8,17 @@
 #include <vector>
 
 // The start of a 64-bit Windows executable, laid out in its file as the loader maps it: a DOS
-// header, the NT signature, a file header, an optional header with SizeOfImage, then the
-// section headers. Nothing else of the headers is filled in.
+// header, the NT signature, a file header, an optional header with SizeOfImage and
+// SizeOfHeaders (0x400), then the section headers. Nothing else of the headers is filled in.
 namespace pe_image
 {
+inline constexpr std::uint32_t kCode = 0x20;
+inline constexpr std::uint32_t kData = 0x40;          // initialised
+inline constexpr std::uint32_t kUninitialized = 0x80; // data
 inline constexpr std::uint32_t kExecute = 0x20000000;
 inline constexpr std::uint32_t kWrite = 0x80000000;
 inline constexpr std::uint32_t kRead = 0x40000000;
+inline constexpr std::uint32_t kHeadersSize = 0x400;
 
 struct SectionHeader
 {
@@ -41,6 +45,10 @@ inline std::vector<std::byte> make_image(const std::vector<SectionHeader>& secti
     put(nt_offset + 4 + 2, static_cast<std::uint16_t>(sections.size()));
     put(nt_offset + 4 + 16, optional_size);
     put(nt_offset + 24 + 56, size_of_image);
+    if (optional_size >= 64)
+    {
+        put(nt_offset + 24 + 60, kHeadersSize);
+    }
     for (std::size_t i = 0; i < sections.size(); ++i)
     {
         const auto at = nt_offset + 24 + optional_size + 40 * i;

@@ -3,7 +3,7 @@
 #include "GameFolder.h"
 
 #include "REL/AddressLibrary.h"
-#include "REL/ModuleSection.h"
+#include "REL/ImageLayout.h"
 #include "game/IDs.h"
 #include "support/GameVersion.h"
 #include "support/PeImage.h"
@@ -259,19 +259,19 @@ std::vector<file_case> file_cases()
          {"--game-version", "1.2.3.4"},
          1,
          "FAIL: @lib.bin fits Starfield 1.2.3.4, but Corbelwick does not run on that version\n"
-         "  problem: Corbelwick is built for Starfield " +
+         "  problem: Corbelwick 1.0.0 is made for Starfield " +
              kGame +
-             ": SFSE does not load it into Starfield 1.2.3.4\n"
-             "  fix: use a Corbelwick release built for Starfield 1.2.3.4\n"},
+             " and names only that version to SFSE; this game is Starfield 1.2.3.4\n"
+             "  fix: use a Corbelwick release made for Starfield 1.2.3.4\n"},
         {"a file that does not fit a game version Corbelwick is not built for",
          library_file(without(ids, LookupGameSetting), REL::Version(1, 2, 3, 4)),
          {"--game-version", "1.2.3.4"},
          1,
          "FAIL: @lib.bin does not fit Starfield 1.2.3.4\n"
-         "  problem: Corbelwick is built for Starfield " +
+         "  problem: Corbelwick 1.0.0 is made for Starfield " +
              kGame +
-             ": SFSE does not load it into Starfield 1.2.3.4\n"
-             "  fix: use a Corbelwick release built for Starfield 1.2.3.4\n"
+             " and names only that version to SFSE; this game is Starfield 1.2.3.4\n"
+             "  fix: use a Corbelwick release made for Starfield 1.2.3.4\n"
              "  problem: the address library lacks LookupGameSetting (id 88638), an entry "
              "Corbelwick needs: it is for another game version or incomplete\n"
              "  fix: install the address library for 1.2.3.4 and your store\n"},
@@ -299,25 +299,28 @@ TEST_F(Versionlib, CheckGivesAFileOutsideAGameItsVerdict)
         EXPECT_EQ(result.err, "");
     }
 }
-// Where the game's code and image lie, read from its executable's headers as the checker reads
-// them: offsets from the image base.
+// Where the game's code, its writable data and its image lie, read from its executable's headers
+// as the checker reads them: offsets from the image base.
 struct layout
 {
     std::uint64_t code_start;
     std::uint64_t code_end;
+    std::uint64_t data_start;
+    std::uint64_t data_end;
+    std::uint64_t read_only_start;
     std::uint64_t image_end;
 };
 
-// The plugin's ids where they fit, at the edges: variables at the image's first and last 8
-// bytes and after the code, functions at the code's first and last byte, and the patched
-// function's 100 bytes at the code's end.
+// The plugin's ids where they fit, at the edges: variables at the writable data's first and last
+// 8 bytes, functions at the code's first and last byte, and the patched function's 100 bytes at
+// the code's end.
 table fitting_ids(const layout& game)
 {
     using namespace game::id;
     return {
-        {GameSettingCollection, 0},
-        {INISettingCollection, game.image_end - 8},
-        {INIPrefSettingCollection, game.code_end},
+        {GameSettingCollection, game.data_start},
+        {INISettingCollection, game.data_end - 8},
+        {INIPrefSettingCollection, game.data_start + 8},
         {LookupGameSetting, game.code_start},
         {LanguageCodeToIndex, game.code_end - 1},
         {PlayerNameAndAddressGetter, game.code_end - 100},
@@ -368,8 +371,9 @@ std::string executable_file(game_executable executable)
     if (executable != game_executable::without_headers)
     {
         using namespace pe_image;
-        const auto headers = make_image({{".text", 0x1000, 0x2000, kExecute | kRead},
-                                         {".data", 0x3000, 0x1000, kRead | kWrite}},
+        const auto headers = make_image({{".text", 0x1000, 0x2000, kCode | kExecute | kRead},
+                                         {".rdata", 0x3000, 0x800, kData | kRead},
+                                         {".data", 0x4000, 0x800, kData | kRead | kWrite}},
                                         240, 0x5000);
         return {reinterpret_cast<const char*>(headers.data()), headers.size()};
     }
@@ -414,12 +418,25 @@ std::string library_name(bool steam)
     return utf8(fs::path(name));
 }
 
+// The first section of code, and the first of writable data.
 layout layout_of(const std::string& executable)
 {
-    const auto* start = reinterpret_cast<const std::byte*>(executable.data());
-    const auto code =
-        REL::scan_sections(start, 0)[static_cast<std::size_t>(REL::ModuleSection::Kind::Text)];
-    return {code.start, code.start + code.size, REL::image_size(start)};
+    const auto image = REL::read_image_layout(
+        {reinterpret_cast<const std::byte*>(executable.data()), executable.size()});
+    const auto first = [&](std::uint32_t flags, std::uint32_t without)
+    {
+        const auto found = std::find_if(image->sections.begin(), image->sections.end(),
+                                        [&](const REL::image_section& section) {
+                                            return (section.characteristics & flags) == flags &&
+                                                   (section.characteristics & without) == 0;
+                                        });
+        return std::pair<std::uint64_t, std::uint64_t>{
+            found->virtual_address, found->virtual_address + found->virtual_size};
+    };
+    const auto code = first(pe_image::kCode | pe_image::kExecute, 0);
+    const auto data = first(pe_image::kData | pe_image::kWrite, pe_image::kExecute);
+    const auto read_only = first(pe_image::kData, pe_image::kWrite | pe_image::kExecute);
+    return {code.first, code.second, data.first, data.second, read_only.first, image->size};
 }
 
 std::vector<game_case> game_cases()
@@ -464,6 +481,38 @@ std::vector<game_case> game_cases()
          .out = fail +
                 "  problem: the address library lacks LookupGameSetting (id 88638), an entry "
                 "Corbelwick needs: it is for another game version or incomplete\n" +
+                install},
+        {.what = "variables in the headers, in code and in read-only data",
+         .library =
+             [](const layout& game)
+         {
+             auto ids = moved(fitting_ids(game), GameSettingCollection, 0x40);
+             ids = moved(ids, INISettingCollection, game.code_start);
+             return library_file(moved(ids, INIPrefSettingCollection, game.read_only_start));
+         },
+         .code = 1,
+         .out = fail +
+                "  problem: INISettingCollection (id 885862) at offset {code_start:#x} is in the "
+                "game's code, not in its writable data: the address library does not fit this "
+                "game, or it is damaged\n"
+                "  problem: INIPrefSettingCollection (id 885866) at offset {read_only_start:#x} "
+                "is in the game's read-only data, not in its writable data: the address library "
+                "does not fit this game, or it is damaged\n"
+                "  problem: GameSettingCollection (id 879099) at offset 0x40 is in the game's "
+                "headers, not in its writable data: the address library does not fit this game, "
+                "or it is damaged\n" +
+                install},
+        {.what = "a variable running past the end of the writable data",
+         .library =
+             [](const layout& game) {
+                 return library_file(
+                     moved(fitting_ids(game), INIPrefSettingCollection, game.data_end - 4));
+             },
+         .code = 1,
+         .out = fail +
+                "  problem: INIPrefSettingCollection (id 885866) at offset {data_end_less_4:#x} "
+                "runs past the end of the game's writable data: the address library does not fit "
+                "this game, or it is damaged\n" +
                 install},
         {.what = "a variable reaching past the image",
          .library =
@@ -517,12 +566,14 @@ std::vector<game_case> game_cases()
          .library = [](const layout&) { return std::nullopt; },
          .other_store_file = true,
          .code = 1,
-         .out = "FAIL: {lib} is missing\n"
-                "  problem: there is no address library for this game version and store in "
-                "Data\\SFSE\\Plugins; there is " +
-                library_name(false) + ", the file for the Microsoft Store\n" +
-                "  fix: install the Address Library for SFSE plugins for " + kGame +
-                " and your store (Steam)\n"},
+         .out =
+             "FAIL: {lib} is missing\n"
+             "  problem: there is no address library for this game version and store in "
+             "Data\\SFSE\\Plugins; there is " +
+             library_name(false) + ", the file for the Microsoft Store\n" +
+             "  fix: install the Address Library for SFSE plugins for " + kGame +
+             " and your store (Steam); with Mod Organizer 2, run versionlib from MO2 (add it as an "
+             "executable), where it sees the mods' files\n"},
         {.what = "no file",
          .steam = false,
          .library = [](const layout&) { return std::nullopt; },
@@ -532,7 +583,9 @@ std::vector<game_case> game_cases()
                 "  problem: there is no address library for this game version and store in "
                 "Data\\SFSE\\Plugins\n"
                 "  fix: install the Address Library for SFSE plugins for " +
-                kGame + " and your store (Microsoft Store)\n"},
+                kGame +
+                " and your store (Microsoft Store); with Mod Organizer 2, run versionlib from MO2 "
+                "(add it as an executable), where it sees the mods' files\n"},
         {.what = "a file the plugin does not read, given",
          .steam = false,
          .library = fitting,
@@ -650,6 +703,9 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
                   fmt::format(fmt::runtime(c.out), fmt::arg("lib", shown_file),
                               fmt::arg("game", fmt::format("Starfield {} ({})", kGame,
                                                            c.steam ? "Steam" : "Microsoft Store")),
+                              fmt::arg("code_start", game.code_start),
+                              fmt::arg("data_end_less_4", game.data_end - 4),
+                              fmt::arg("read_only_start", game.read_only_start),
                               fmt::arg("code_start_less_1", game.code_start - 1),
                               fmt::arg("code_end", game.code_end),
                               fmt::arg("code_end_less_99", game.code_end - 99),
@@ -660,7 +716,7 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
 
 // The executable's headers are read only where its first bytes hold them; a file cut short or
 // made up otherwise is no image at all.
-TEST(ReadGameImage, TakesTheHeadersOnlyWhereTheBytesHoldThem)
+TEST(ReadImageLayout, TakesTheHeadersOnlyWhereTheBytesHoldThem)
 {
     using namespace pe_image;
     const std::vector<SectionHeader> sections = {
@@ -676,7 +732,7 @@ TEST(ReadGameImage, TakesTheHeadersOnlyWhereTheBytesHoldThem)
     };
     std::vector<SectionHeader> nine(9, {".reloc", 0x4000, 0x10, kRead});
     nine.front() = sections.front();
-    // The ninth section header is never read: the bytes may end before it.
+    // Every section header counts, the ninth too.
     auto eight_held = make_image(nine, 240, 0x5000);
     eight_held.resize(eight_held.size() - 40);
 
@@ -688,7 +744,8 @@ TEST(ReadGameImage, TakesTheHeadersOnlyWhereTheBytesHoldThem)
     };
     const image_case cases[] = {
         {"whole headers", headers, true},
-        {"nine sections, eight of them held", eight_held, true},
+        {"nine sections, all held", make_image(nine, 240, 0x5000), true},
+        {"nine sections, eight of them held", eight_held, false},
         {"the last section header cut short",
          std::vector<std::byte>(headers.begin(), headers.end() - 1), false},
         {"the DOS header cut short", std::vector<std::byte>(headers.begin(), headers.begin() + 63),
@@ -698,6 +755,7 @@ TEST(ReadGameImage, TakesTheHeadersOnlyWhereTheBytesHoldThem)
         {"the NT headers at a negative offset", with(0x3C, std::int32_t{-4}), false},
         {"the NT headers past the end", with(0x3C, std::int32_t{0x7FFF'FFF0}), false},
         {"an optional header without SizeOfImage", with(0x80 + 20, std::uint16_t{59}), false},
+        {"an optional header without SizeOfHeaders", with(0x80 + 20, std::uint16_t{63}), false},
         {"an optional header past the end", with(0x80 + 20, std::uint16_t{0xFFFF}), false},
         {"more section headers than held", with(0x80 + 6, std::uint16_t{3}), false},
     };
@@ -705,13 +763,15 @@ TEST(ReadGameImage, TakesTheHeadersOnlyWhereTheBytesHoldThem)
     {
         SCOPED_TRACE(c.what);
 
-        const auto image = read_game_image(c.bytes);
+        const auto image = REL::read_image_layout(c.bytes);
 
         ASSERT_EQ(image.has_value(), c.read);
         if (image)
         {
             EXPECT_EQ(image->size, 0x5000u);
-            EXPECT_EQ(image->code, (REL::ModuleSection{0, 0x1000, 0x2000}));
+            EXPECT_EQ(image->headers_size, pe_image::kHeadersSize);
+            ASSERT_GE(image->sections.size(), 2u);
+            EXPECT_EQ(image->sections[0], (REL::image_section{0x1000, 0x2000, kExecute | kRead}));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "ExecutableVersion.h"
 #include "Files.h"
 #include "GameFolder.h"
+#include "Library.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,7 +44,7 @@ check_target describe_game(const fs::path& folder, const std::optional<REL::Vers
         }
         target.game_version = **version;
     }
-    target.image = read_game_image(read_file(executable, kExecutableHeaderBytes));
+    target.image = REL::read_image_layout(read_file(executable, kExecutableHeaderBytes));
     if (!target.image)
     {
         fail("check: {}: its headers are not those of a Windows program (a modified or damaged "
@@ -106,7 +107,7 @@ int check_game_folder(const fs::path& folder, std::string_view shown_folder,
     }
     else
     {
-        result.contents(read_file(path));
+        result.library(read_library(path, target.game_version));
     }
     return result.write(out);
 }
@@ -139,7 +140,7 @@ int check_file(std::string_view shown, const arguments& parsed, std::ostream& ou
     {
         result.not_read_by_plugin();
     }
-    result.contents(read_file(path));
+    result.library(read_library(path, target.game_version));
     return result.write(out);
 }
 } // namespace

@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "Files.h"
 #include "Library.h"
-#include "REL/ModuleSection.h"
+#include "PluginInfo.h"
 #include "Versionlib.h"
 #include "game/IDs.h"
 #include "game/Version.h"
@@ -17,19 +17,41 @@ namespace
 namespace db = REL::database;
 
 constexpr auto kBuiltFor = game::kBuiltForVersion;
+
+std::string_view section_text(db::placement where)
+{
+    switch (where)
+    {
+    case db::placement::in_headers:
+        return "is in the game's headers";
+    case db::placement::in_code:
+        return "is in the game's code";
+    case db::placement::in_read_only_data:
+        return "is in the game's read-only data";
+    case db::placement::between_sections:
+        return "is in none of the game's sections";
+    case db::placement::fits:
+    case db::placement::outside_image:
+    case db::placement::in_writable_data:
+    case db::placement::past_section_end:
+        break;
+    }
+    return "is not in the game's writable data";
+}
 } // namespace
 
 verdict::verdict(std::string file, check_target target)
     : file_(std::move(file)), target_(std::move(target))
 {
-    // SFSE loads no plugin built for another game version than the one it runs in.
+    // The plugin names the one game version it is built for to the host.
     if (target_.game_version != kBuiltFor)
     {
         build_mismatch_ = true;
-        add(fmt::format("Corbelwick is built for Starfield {}: SFSE does not load it into "
-                        "Starfield {}",
+        add(fmt::format(CORBELWICK_NAME " " CORBELWICK_RELEASE_VERSION
+                                        " is made for Starfield {} and names only that version "
+                                        "to SFSE; this game is Starfield {}",
                         kBuiltFor.text("."), target_.game_version.text(".")),
-            fmt::format("use a Corbelwick release built for Starfield {}",
+            fmt::format("use a Corbelwick release made for Starfield {}",
                         target_.game_version.text(".")));
     }
 }
@@ -37,15 +59,17 @@ verdict::verdict(std::string file, check_target target)
 std::string verdict::game() const
 {
     return fmt::format("Starfield {}{}", target_.game_version.text("."),
-                       target_.platform ? fmt::format(" ({})", store_name(*target_.platform))
-                                        : std::string{});
+                       target_.platform
+                           ? fmt::format(" ({})", REL::platform_name(*target_.platform))
+                           : std::string{});
 }
 
 std::string verdict::in_store() const
 {
     return fmt::format("{} and your store{}", target_.game_version.text("."),
-                       target_.platform ? fmt::format(" ({})", store_name(*target_.platform))
-                                        : std::string{});
+                       target_.platform
+                           ? fmt::format(" ({})", REL::platform_name(*target_.platform))
+                           : std::string{});
 }
 
 void verdict::add(std::string text, std::string fix)
@@ -62,12 +86,17 @@ void verdict::no_file(bool other_store_file)
         const auto other = other_store(*target_.platform);
         beside = fmt::format("; there is {}, the file for {}",
                              path_text(library_path(target_.game_version, other).filename()),
-                             other == store::steam ? "Steam" : "the Microsoft Store");
+                             other == store::Steam ? "Steam" : "the Microsoft Store");
     }
+    // Mod Organizer 2 shows the mods' files, the address library among them, only to the
+    // programs it starts.
     add(fmt::format("there is no address library for this game version and store in "
                     "Data\\SFSE\\Plugins{}",
                     beside),
-        fmt::format("install the Address Library for SFSE plugins for {}", in_store()));
+        fmt::format("install the Address Library for SFSE plugins for {}; with Mod Organizer 2, "
+                    "run versionlib from MO2 (add it as an executable), where it sees the mods' "
+                    "files",
+                    in_store()));
 }
 
 void verdict::not_a_file()
@@ -83,119 +112,133 @@ void verdict::not_read_by_plugin()
         fmt::format("install the Address Library for SFSE plugins for {}", in_store()));
 }
 
-void verdict::contents(std::span<const std::byte> bytes)
+void verdict::add(const db::problem& found, const db::file_check& file)
 {
-    const auto decoded = decode_library(bytes);
-    const auto& header = decoded.lib.header;
-    const auto broken_download = [&]
+    const auto& header = file.header;
+    const auto broken_download = [&](std::string what)
     {
-        add(fmt::format("the file ends early ({}): a broken download", decoded.detail),
-            "download and install the address library again");
+        add(what + ": a broken download", "download and install the address library again");
     };
     const auto damaged = [&](std::string what)
     {
         add("the address library file is damaged" + what, "install the address library again");
     };
-
-    if (decoded.fault == library_fault::unsupported_format)
+    const auto install = fmt::format("install the address library for {}", in_store());
+    switch (found.kind)
     {
+    case db::problem_kind::unsupported_format:
         add(fmt::format("the file is not an address library of the format Corbelwick reads: its "
                         "format is {}, Corbelwick reads {}",
-                        header.format, db::kFormat),
+                        found.value, db::kFormat),
             "replace it with the current Address Library for SFSE plugins");
         return;
-    }
-    if (decoded.fault == library_fault::header_ends_early)
-    {
-        broken_download();
+    case db::problem_kind::header_ends_early:
+    case db::problem_kind::entries_end_early:
+        broken_download(fmt::format("the file ends early ({})", describe(found, header)));
         return;
-    }
-    if (header.version != target_.game_version)
-    {
+    case db::problem_kind::table_too_large:
+        broken_download(fmt::format(
+            "the file counts {} entries, more than this computer can hold in memory", found.value));
+        return;
+    case db::problem_kind::version_mismatch:
         add(fmt::format("the address library is for another game version: {}",
-                        header.version.text(".")),
+                        found.version.text(".")),
             fmt::format("install the one for {}", in_store()));
-    }
-    if (header.address_count == 0)
-    {
+        return;
+    case db::problem_kind::no_entries:
         damaged(": its header says it has no entries");
         return;
-    }
-    if (decoded.fault == library_fault::entries_end_early)
-    {
-        broken_download();
+    case db::problem_kind::unhandled_type:
+        damaged(fmt::format(" ({})", describe(found, header)));
         return;
-    }
-    if (decoded.fault == library_fault::unhandled_type)
-    {
-        damaged(fmt::format(" ({})", decoded.detail));
+    case db::problem_kind::pointer_size:
+        damaged(fmt::format(": it scales its offsets by a pointer size of {} (byte {}: entry {} of "
+                            "{})",
+                            found.value, found.byte, found.entry, header.address_count));
         return;
-    }
-    // The plugin reads offsets scaled by a pointer size of 8, the game's, and by no other; a
-    // size of 0, which cannot be decoded, included.
-    if (header.pointer_size != game::kPointerSize)
+    case db::problem_kind::duplicate_id:
+        damaged(fmt::format(": it has more than one entry for id {}", found.id));
+        return;
+    case db::problem_kind::missing_id:
     {
-        if (const auto scaled = first_scaled_entry(bytes, header))
+        const auto used = std::find_if(game::kUsedIds.begin(), game::kUsedIds.end(),
+                                       [&](const auto& object) { return object.id == found.id; });
+        if (used == game::kUsedIds.end())
         {
-            damaged(fmt::format(": it scales its offsets by a pointer size of {} (byte {}: entry "
-                                "{} of {})",
-                                header.pointer_size, scaled->byte, scaled->number,
-                                header.address_count));
+            add(fmt::format("the address library lacks id {}, given with --id: it is for another "
+                            "game version or incomplete",
+                            found.id),
+                install);
             return;
         }
-    }
-    if (const auto* twice = db::find_duplicate(decoded.lib.entries))
-    {
-        damaged(fmt::format(": it has more than one entry for id {}", twice->id));
+        add(fmt::format("the address library lacks {} (id {}), an entry Corbelwick needs: it is "
+                        "for another game version or incomplete",
+                        used->name, used->id),
+            install);
         return;
     }
-    ids(decoded.lib.entries);
+    case db::problem_kind::misplaced:
+    {
+        const auto& used = game::used(found.id);
+        const auto at = fmt::format("{} (id {}) at offset {:#x}", used.name, used.id, found.value);
+        if (used.kind == game::object_kind::function)
+        {
+            add(at + " is outside the game's code: the address library does not fit this game, "
+                     "or it is damaged",
+                install);
+        }
+        else if (found.where == db::placement::outside_image)
+        {
+            add(at + " is outside the game image: the address library does not fit this game",
+                install);
+        }
+        else if (found.where == db::placement::past_section_end)
+        {
+            add(at + " runs past the end of the game's writable data: the address library does "
+                     "not fit this game, or it is damaged",
+                install);
+        }
+        else
+        {
+            add(fmt::format("{} {}, not in its writable data: the address library does not fit "
+                            "this game, or it is damaged",
+                            at, section_text(found.where)),
+                install);
+        }
+        return;
+    }
+    case db::problem_kind::published_table_short: // only where a table was published
+        break;
+    }
+    damaged("");
 }
 
-void verdict::ids(const std::vector<db::entry_t>& entries)
+void verdict::library(const db::file_check& file)
 {
-    const auto install = fmt::format("install the address library for {}", in_store());
+    for (const auto& found : file.problems)
+    {
+        add(found, file);
+    }
+    // The ids are looked up in a whole table; a game version that differs leaves it whole.
+    if (!file.decoded || std::any_of(file.problems.begin(), file.problems.end(),
+                                     [](const db::problem& found)
+                                     { return found.kind != db::problem_kind::version_mismatch; }))
+    {
+        return;
+    }
+    const auto* image = target_.image ? &*target_.image : nullptr;
     for (const auto& used : game::kUsedIds)
     {
-        const auto* entry = db::find_entry(entries, used.id);
-        if (!entry)
+        if (const auto found = db::check_object(file.entries, used, image))
         {
-            add(fmt::format("the address library lacks {} (id {}), an entry Corbelwick needs: it "
-                            "is for another game version or incomplete",
-                            used.name, used.id),
-                install);
-            continue;
-        }
-        if (!target_.image)
-        {
-            continue;
-        }
-        const auto& image = *target_.image;
-        if (used.kind == game::id_kind::variable &&
-            !REL::range_holds(0, image.size, entry->offset, used.size))
-        {
-            add(fmt::format("{} (id {}) at offset {:#x} is outside the game image: the address "
-                            "library does not fit this game",
-                            used.name, used.id, entry->offset),
-                install);
-        }
-        if (used.kind == game::id_kind::function &&
-            !REL::range_holds(image.code.start, image.code.size, entry->offset, used.size))
-        {
-            add(fmt::format("{} (id {}) at offset {:#x} is outside the game's code: the address "
-                            "library does not fit this game, or it is damaged",
-                            used.name, used.id, entry->offset),
-                install);
+            add(*found, file);
         }
     }
     for (const auto id : target_.more_ids)
     {
-        if (!db::find_entry(entries, id))
+        if (!db::find_entry(file.entries, id))
         {
-            add(fmt::format("the address library lacks id {}, given with --id: it is for another "
-                            "game version or incomplete",
-                            id),
-                install);
+            add(db::problem{.kind = db::problem_kind::missing_id, .id = id}, file);
         }
     }
 }

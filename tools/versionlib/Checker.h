@@ -1,16 +1,14 @@
 #pragma once
 
 #include "GameFolder.h"
-#include "REL/AddressLibrary.h"
+#include "REL/ImageLayout.h"
+#include "REL/LibraryPolicy.h"
 #include "REL/Version.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Whether an address library fits a game as Corbelwick needs it to, and the verdict that says so,
@@ -22,7 +20,7 @@ struct check_target
     REL::Version game_version;
     // Known when the game was found: its store and, from its executable's headers, its image.
     std::optional<store> platform;
-    std::optional<game_image> image;
+    std::optional<REL::image_layout> image;
     // Given with --id, to be present besides the plugin's own.
     std::vector<std::uint64_t> more_ids;
 };
@@ -45,8 +43,8 @@ class verdict
     void not_a_file();
     // The file is not the one the plugin reads in the game found.
     void not_read_by_plugin();
-    // The file's contents, in the order in which the plugin meets their problems.
-    void contents(std::span<const std::byte> bytes);
+    // The file as the plugin reads it, and the ids it needs.
+    void library(const REL::database::file_check& file);
 
     // The verdict line, then each problem and, after the last of those that share it, its fix;
     // the exit status.
@@ -54,7 +52,7 @@ class verdict
 
   private:
     void add(std::string text, std::string fix);
-    void ids(const std::vector<REL::database::entry_t>& entries);
+    void add(const REL::database::problem& found, const REL::database::file_check& file);
     std::string game() const;
     std::string in_store() const;
 

@@ -17,7 +17,12 @@ int dump(std::span<const std::string_view> args, std::ostream& out)
 {
     const auto parsed = parse_arguments("dump", args, option_set::none);
     expect_positional("dump", parsed, {"FILE"});
-    const auto lib = read_library(file_path(parsed.positional[0]), false);
+    const auto path = file_path(parsed.positional[0]);
+    const auto lib = read_library(path, std::nullopt);
+    if (!lib.decoded)
+    {
+        fail("{}: {}", printable(path_text(path)), describe(lib.problems.back(), lib.header));
+    }
 
     std::string text;
     auto to = std::back_inserter(text);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "REL/ModuleSection.h"
+#include "REL/ImageLayout.h"
+#include "REL/RuntimePlatform.h"
 #include "REL/Version.h"
 
 #include <cstddef>
@@ -13,14 +14,9 @@
 // A game's folder as the plugin finds its way in it: the executable, the store the copy comes
 // from, and the address library the plugin looks for.
 
-enum class store
-{
-    steam,
-    microsoft_store,
-};
+using store = REL::RuntimePlatform;
 
 store other_store(store platform);
-std::string_view store_name(store platform);
 
 // Whether the two paths end in one name as Windows compares names, without regard to the case of
 // the letters A to Z at least.
@@ -40,16 +36,5 @@ std::filesystem::path library_path(const REL::Version& version, store platform);
 // The game's folder when `file` lies in its Data\SFSE\Plugins: a folder with the executable.
 std::optional<std::filesystem::path> game_folder_of(const std::filesystem::path& file);
 
-// Where a game's image lies once loaded, as offsets from its base.
-struct game_image
-{
-    std::uint64_t size;
-    REL::ModuleSection code;
-};
-
-// How much of the executable's start read_game_image is given: the headers, and more.
+// How much of the executable's start is read for its headers: they lie there as in memory.
 inline constexpr std::size_t kExecutableHeaderBytes = 64 * 1024;
-
-// The image from the first bytes of its executable file, where the headers lie as in memory; none
-// when they are not the headers of a Windows executable.
-std::optional<game_image> read_game_image(std::span<const std::byte> headers);

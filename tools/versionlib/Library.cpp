@@ -1,9 +1,14 @@
 #include "Library.h"
 
 #include "CommandLine.h"
+#include "FileSystem.h"
 #include "Files.h"
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
 
 namespace
 {
@@ -33,105 +38,71 @@ std::string_view field_name(db::file_field field)
     return "entry";
 }
 
-template <class... Args>
-decoded_library faulty(decoded_library&& decoded, library_fault fault,
-                       fmt::format_string<Args...> format, Args&&... args)
+struct file_closer
 {
-    decoded.fault = fault;
-    decoded.detail = fmt::format(format, std::forward<Args>(args)...);
-    return std::move(decoded);
-}
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
 } // namespace
 
-decoded_library decode_library(std::span<const std::byte> bytes)
+db::file_check read_library(const std::filesystem::path& path,
+                            const std::optional<REL::Version>& game)
 {
-    decoded_library decoded;
-    auto& lib = decoded.lib;
-    const auto header = db::read_header(bytes, lib.header);
-    switch (header.status)
+    const std::unique_ptr<std::FILE, file_closer> file(open_file(path, false));
+    if (!file)
     {
-    case db::read_status::ok:
-        break;
-    case db::read_status::unsupported_format:
-        return faulty(std::move(decoded), library_fault::unsupported_format,
-                      "byte 0: format {} is not supported; only format {} is", lib.header.format,
-                      db::kFormat);
-    default:
-        return faulty(std::move(decoded), library_fault::header_ends_early,
-                      "byte {}: file ends inside the header ({})", bytes.size(),
-                      field_name(header.field));
+        fail("{}: cannot open: {}", printable(path_text(path)), std::strerror(errno));
     }
+    std::error_code unknown;
+    const auto size = std::filesystem::is_regular_file(path, unknown)
+                          ? std::optional<std::uint64_t>(std::filesystem::file_size(path, unknown))
+                          : std::nullopt;
+    auto checked = db::check_file([&](std::span<std::byte> bytes)
+                                  { return std::fread(bytes.data(), 1, bytes.size(), file.get()); },
+                                  unknown ? std::nullopt : size, game);
+    if (std::ferror(file.get()))
+    {
+        fail("{}: cannot read: {}", printable(path_text(path)), std::strerror(errno));
+    }
+    return checked;
+}
 
-    // Each entry takes at least one byte, so the table never needs more slots than there are
-    // bytes left, whatever the header claims.
-    const auto entry_bytes = bytes.subspan(header.position);
-    lib.entries.resize(std::min<std::size_t>(lib.header.address_count, entry_bytes.size()));
-    const auto unpacked = db::unpack_entries(entry_bytes, lib.header, lib.entries);
-    const auto at = header.position + unpacked.position;
-    const auto number = unpacked.entries + 1;
-    const auto count = lib.header.address_count;
-    if (unpacked.ok() && lib.entries.size() < count)
+std::string describe(const db::problem& found, const db::header_t& header)
+{
+    const auto count = header.address_count;
+    switch (found.kind)
     {
-        return faulty(std::move(decoded), library_fault::entries_end_early,
-                      "byte {}: file ends before entry {} of {}", at, number, count);
-    }
-    switch (unpacked.status)
-    {
-    case db::read_status::ok:
-        break;
-    case db::read_status::ends_early:
-        if (unpacked.field == db::file_field::entry_type)
+    case db::problem_kind::unsupported_format:
+        return fmt::format("byte 0: format {} is not supported; only format {} is", found.value,
+                           db::kFormat);
+    case db::problem_kind::header_ends_early:
+        return fmt::format("byte {}: file ends inside the header ({})", found.byte,
+                           field_name(found.field));
+    case db::problem_kind::table_too_large:
+        return fmt::format("the header counts {} entries, more than memory can be had for",
+                           found.value);
+    case db::problem_kind::entries_end_early:
+        return fmt::format("byte {}: file ends {} entry {} of {}", found.byte,
+                           found.field == db::file_field::entry_type ? "before" : "inside",
+                           found.entry, count);
+    case db::problem_kind::unhandled_type:
+        return fmt::format(
+            "byte {}: entry {} of {} has unhandled type 0x{:02x} (identifier code {})", found.byte,
+            found.entry, count, found.type, found.type & 0x0F);
+    case db::problem_kind::pointer_size:
+        if (found.entry == 0)
         {
-            return faulty(std::move(decoded), library_fault::entries_end_early,
-                          "byte {}: file ends before entry {} of {}", at, number, count);
+            break;
         }
-        return faulty(std::move(decoded), library_fault::entries_end_early,
-                      "byte {}: file ends inside entry {} of {}", bytes.size(), number, count);
-    case db::read_status::unhandled_type:
-    {
-        const auto type = std::to_integer<unsigned>(bytes[at]);
-        return faulty(std::move(decoded), library_fault::unhandled_type,
-                      "byte {}: entry {} of {} has unhandled type 0x{:02x} (identifier code {})",
-                      at, number, count, type, type & 0x0F);
+        return fmt::format("byte {}: entry {} of {} has a scaled offset (type 0x{:02x}) but the "
+                           "pointer size is {}",
+                           found.byte, found.entry, count, found.type, found.value);
+    case db::problem_kind::version_mismatch:
+    case db::problem_kind::no_entries:
+    case db::problem_kind::published_table_short:
+    case db::problem_kind::duplicate_id:
+    case db::problem_kind::missing_id:
+    case db::problem_kind::misplaced:
+        break;
     }
-    case db::read_status::zero_pointer_size:
-        return faulty(std::move(decoded), library_fault::zero_pointer_size,
-                      "byte {}: entry {} of {} has a scaled offset (type 0x{:02x}) but the "
-                      "pointer size is 0",
-                      at, number, count, std::to_integer<unsigned>(bytes[at]));
-    case db::read_status::unsupported_format:
-        fail("internal error: entries of an unsupported format");
-    }
-    if (!unpacked.in_order)
-    {
-        db::sort_entries(lib.entries);
-    }
-    return decoded;
-}
-
-std::optional<entry_place> first_scaled_entry(std::span<const std::byte> bytes,
-                                              const db::header_t& header)
-{
-    // Decoded again with a pointer size of 0, the entries stop at the first that scales.
-    auto unscaled = header;
-    unscaled.pointer_size = 0;
-    const auto entries = bytes.subspan(header.size());
-    std::vector<db::entry_t> table(std::min<std::size_t>(header.address_count, entries.size()));
-    const auto decoded = db::unpack_entries(entries, unscaled, table);
-    if (decoded.status != db::read_status::zero_pointer_size)
-    {
-        return std::nullopt;
-    }
-    return entry_place{decoded.entries + 1, header.size() + decoded.position};
-}
-
-library read_library(const std::filesystem::path& path, bool any_format)
-{
-    auto decoded = decode_library(read_file(path));
-    if (decoded.fault != library_fault::none &&
-        !(any_format && decoded.fault == library_fault::unsupported_format))
-    {
-        fail("{}: {}", printable(path_text(path)), decoded.detail);
-    }
-    return std::move(decoded.lib);
+    return "the file cannot be read";
 }

@@ -1,0 +1,59 @@
+#include "REL/ImageLayout.h"
+
+#include <cstring>
+
+namespace REL
+{
+namespace
+{
+template <class T>
+T read_at(std::span<const std::byte> bytes, std::size_t at)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+} // namespace
+
+std::optional<image_layout> read_image_layout(std::span<const std::byte> image)
+{
+    // The headers come from outside: each is checked to lie within the bytes before it is read.
+    constexpr std::size_t kDosHeaderSize = 0x40;
+    constexpr std::size_t kFileHeaderEnd = 24; // from the NT signature
+    constexpr std::size_t kSizeOfImageAt = 56; // in the optional header, PE32 and PE32+ alike
+    constexpr std::size_t kSizeOfHeadersAt = 60;
+    constexpr std::size_t kSectionHeaderSize = 40;
+    if (image.size() < kDosHeaderSize || std::memcmp(image.data(), "MZ", 2) != 0)
+    {
+        return std::nullopt;
+    }
+    const auto nt = read_at<std::int32_t>(image, 0x3C);
+    if (nt < 0 || static_cast<std::size_t>(nt) > image.size() - kFileHeaderEnd ||
+        std::memcmp(image.data() + nt, "PE\0\0", 4) != 0)
+    {
+        return std::nullopt;
+    }
+    const std::size_t section_count = read_at<std::uint16_t>(image, nt + 6);
+    const std::size_t optional_size = read_at<std::uint16_t>(image, nt + 20);
+    const std::size_t optional_at = nt + kFileHeaderEnd;
+    const std::size_t sections_at = optional_at + optional_size;
+    if (optional_size < kSizeOfHeadersAt + 4 ||
+        sections_at + section_count * kSectionHeaderSize > image.size())
+    {
+        return std::nullopt;
+    }
+
+    image_layout layout;
+    layout.size = read_at<std::uint32_t>(image, optional_at + kSizeOfImageAt);
+    layout.headers_size = read_at<std::uint32_t>(image, optional_at + kSizeOfHeadersAt);
+    layout.sections.reserve(section_count);
+    for (std::size_t i = 0; i < section_count; ++i)
+    {
+        const auto at = sections_at + i * kSectionHeaderSize;
+        layout.sections.push_back({.virtual_address = read_at<std::uint32_t>(image, at + 12),
+                                   .virtual_size = read_at<std::uint32_t>(image, at + 8),
+                                   .characteristics = read_at<std::uint32_t>(image, at + 36)});
+    }
+    return layout;
+}
+} // namespace REL
