@@ -356,3 +356,46 @@ TEST_F(AddressLibrary, GamesStartedTogetherEachSeeTheWholeTable)
     }
 }
 } // namespace
+
+namespace
+{
+// A table that another module published for this game version and store, and this file's header
+// counting one entry more: the mapping's last page reads as zero entries past the published ones,
+// and the plugin must not look ids up among them.
+TEST_F(AddressLibrary, APublishedTableSmallerThanTheCountCannotBeLoaded)
+{
+    const std::vector<entry_t> published(kEntries.begin(), kEntries.end() - 1);
+    const auto name =
+        L"CommonLibSF-Offsets-v2-" + fs::path(kGameVersion.text("-")).wstring() + L"-1";
+    const auto size = published.size() * sizeof(entry_t);
+    const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                              static_cast<DWORD>(size), name.c_str());
+    ASSERT_NE(mapping, nullptr);
+    void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size);
+    ASSERT_NE(view, nullptr);
+    std::memcpy(view, published.data(), size);
+
+    const ProbeGame game;
+    const auto whole = library();
+    game.write_library({whole.begin(), whole.begin() + kHeaderSize}); // counts four
+    const auto run = game.resolve(L"100");
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    expect_fatal(run, id_fatal_text("report_and_fail(fmt::format(kCannotLoad",
+                                    cannot_load_message(game.folder.path() / library_path(false),
+                                                        "Microsoft Store")));
+}
+
+// A header that counts more entries than memory can be had for, in a file that holds that many
+// bytes (sparse): the table is allocated before anything is read, and cannot be.
+TEST_F(AddressLibrary, ACountBeyondMemoryEndsBeforeTheFileIsRead)
+{
+    const ProbeGame game;
+    game.write_library(patched(library(), kCountAt, 0xFFFF'FFFFu));
+    fs::resize_file(game.folder.path() / library_path(false), kHeaderSize + 0x1'0000'0000ull);
+    expect_fatal(game.resolve(L"100"),
+                 id_fatal_text("report_and_fail(fmt::format(kCannotLoad",
+                               cannot_load_message(game.folder.path() / library_path(false),
+                                                   "Microsoft Store")));
+}
+} // namespace

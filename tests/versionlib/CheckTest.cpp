@@ -776,3 +776,28 @@ TEST(ReadImageLayout, TakesTheHeadersOnlyWhereTheBytesHoldThem)
     }
 }
 } // namespace
+
+namespace
+{
+#ifdef _WIN32
+// A header that counts more entries than memory can be had for, in a sparse file that holds that
+// many bytes: the file is not read in full, and the verdict says why it cannot be loaded. (Under
+// the native build's sanitizers an allocation that size ends the process instead of failing.)
+TEST_F(Versionlib, CheckRefusesACountBeyondMemoryWithoutReadingTheFile)
+{
+    auto file = library_file(plugin_ids());
+    const std::uint32_t huge = 0xFFFF'FFFF;
+    file.replace(32, 4, reinterpret_cast<const char*>(&huge), 4); // the count, after "test"
+    write("@lib.bin", file);
+    fs::resize_file(utf8_path(at("@lib.bin")), 36 + 0x1'0000'0000ull);
+
+    const auto result = run({"check", "@lib.bin", "--game-version", kGame});
+
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, at("FAIL: @lib.bin does not fit Starfield " + kGame +
+                             "\n  problem: the file counts 4294967295 entries, more than this "
+                             "computer can hold in memory: a broken download\n"
+                             "  fix: download and install the address library again\n"));
+}
+#endif
+} // namespace
