@@ -1,3 +1,4 @@
+#include "GameSettings.h"
 #include "Main.h"
 
 #include "CapturedLog.h"

@@ -1,4 +1,5 @@
-#include "Settings.h"
+#include "IniSettingList.h"
+#include "PatchSequence.h"
 
 #include <gtest/gtest.h>
 

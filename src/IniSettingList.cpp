@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "IniSettingList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,20 +39,4 @@ std::string SettingText(const game::Setting& setting)
         return setting.value;
     }
     return setting.alternateValue ? setting.alternateValue : "";
-}
-
-std::string RemoveFullStops(std::string text)
-{
-    std::erase(text, '.');
-    return text;
-}
-
-bool IsSupportedLanguageIndex(std::int32_t index)
-{
-    return index >= kEnglishLanguageIndex && index <= 20;
-}
-
-bool IsInGameImageRange(std::uint64_t address, std::uint64_t image_base)
-{
-    return address >= image_base && address <= 2 * image_base;
 }

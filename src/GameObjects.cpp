@@ -1,0 +1,36 @@
+#include "GameObjects.h"
+
+#include "Main.h"
+#include "REL/Module.h"
+#include "game/IDs.h"
+
+#include <fmt/format.h>
+
+std::uint64_t OffsetInGameImage(std::uint64_t address)
+{
+    return address - REL::host_module().base_address();
+}
+
+REL::database::placement Placement(std::uint64_t id, std::uint64_t address)
+{
+    const auto& object = game::used(id);
+    return REL::database::place(REL::host_module().layout(), object.kind,
+                                OffsetInGameImage(address), object.size);
+}
+
+bool IsReachable(std::uint64_t id, std::uint64_t address, std::string_view tag)
+{
+    const auto where = Placement(id, address);
+    if (where == REL::database::placement::fits)
+    {
+        return true;
+    }
+    const auto& object = game::used(id);
+    const auto* outside = object.kind == game::object_kind::function ? "is outside the game's code."
+                          : where == REL::database::placement::outside_image
+                              ? "is outside the game image."
+                              : "is not in the game's writable data.";
+    LogError(fmt::format("{} (id {}) at [{}] {}", object.name, id, AddressToHex(address), outside),
+             tag);
+    return false;
+}

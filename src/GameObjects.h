@@ -1,0 +1,31 @@
+#pragma once
+
+#include "REL/ID.h"
+#include "REL/LibraryPolicy.h"
+
+#include <cstdint>
+#include <string_view>
+
+// Reaching the game's objects through the address library: where they lie, and whether the plugin
+// may read, call or write through them there.
+
+// The offset of `address` from the game image's base.
+std::uint64_t OffsetInGameImage(std::uint64_t address);
+
+// Where the object of `id` at `address` lies in the game image, for the way the plugin uses it:
+// an address library that does not fit the game points anywhere.
+REL::database::placement Placement(std::uint64_t id, std::uint64_t address);
+
+// Whether the object of `id` at `address` lies where the plugin may reach it before anything is
+// read, called or written through it: a function in the game's code, a variable in its writable
+// data. Logs an error line with `tag` if not.
+bool IsReachable(std::uint64_t id, std::uint64_t address, std::string_view tag);
+
+// The game object that the variable at `id` points to now; never kept, as the game may move it.
+// Null, with an error line, when the variable lies where the plugin may not read it.
+template <class T>
+T* GamePointer(std::uint64_t id, std::string_view tag)
+{
+    const auto variable = REL::ID(id).address();
+    return IsReachable(id, variable, tag) ? *reinterpret_cast<T**>(variable) : nullptr;
+}
