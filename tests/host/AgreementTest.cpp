@@ -94,8 +94,10 @@ GameEnd game_end(const GameFolder::Run& played, const std::vector<std::string>& 
     // Nothing is patched past the stop: the byte only if the log says it was written.
     const bool byte_written = std::any_of(log.begin(), log.end(),
                                           [](const std::string& record)
-                                          { return record.ends_with("bytePtr new value is [2]. "
-                                                                    "Proceeding..."); });
+                                          {
+                                              return record.ends_with("bytePtr new value is [2]. "
+                                                                      "Proceeding...");
+                                          });
     if (last.starts_with("[SFSE] [error] ") && last.ends_with(" Shutting down.") &&
         (byte_written ? byte_patched : byte_untouched) && titles("Mr.", "Miss."))
     {
@@ -113,9 +115,9 @@ TEST_P(Agreement, CheckSaysOkExactlyWhenThePluginPatches)
     const auto& library = GetParam();
     const GameFolder game;
     auto arguments = library.arguments;
-    arguments.insert(arguments.end(), {library.language_from_preferences ? L"--pref-language"
-                                                                         : L"--language",
-                                       L"fr"});
+    arguments.insert(
+        arguments.end(),
+        {library.language_from_preferences ? L"--pref-language" : L"--language", L"fr"});
     if (library.steam)
     {
         fs::copy_file(STEAM_API_DLL, game.path() / L"steam_api64.dll");
@@ -135,9 +137,8 @@ TEST_P(Agreement, CheckSaysOkExactlyWhenThePluginPatches)
     EXPECT_EQ(text(*end.outcome), text(library.expected)) << summary;
     const bool patched = *end.outcome == Outcome::ok;
     EXPECT_EQ(checked.exit_code, patched ? 0u : 1u) << summary << "\n" << checked.output;
-    EXPECT_TRUE(first_line.starts_with(patched ? "OK:" : "FAIL:"))
-        << summary << "\n"
-        << checked.output;
+    EXPECT_TRUE(first_line.starts_with(patched ? "OK:" : "FAIL:")) << summary << "\n"
+                                                                   << checked.output;
 }
 
 std::wstring another_game_version()
