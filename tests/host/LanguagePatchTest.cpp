@@ -1,5 +1,6 @@
 #include "StandIn.h"
 
+#include "game/IDs.h"
 #include "support/GameVersion.h"
 #include "support/SourceLine.h"
 
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <regex>
 #include <set>
+#include <utility>
 
 // The whole job in the stand-in game: the post-data-load message, the language check, the patched
 // byte and the rewritten forms of address, against the log and the game's state afterwards.
@@ -639,4 +641,73 @@ INSTANTIATE_TEST_SUITE_P(
                         "is outside the game image.",
                         kNoLanguage}),
     [](const testing::TestParamInfo<MisplacedObject>& info) { return info.param.name; });
+
+// Inside the image, but where an object of its kind cannot be: a variable anywhere but in
+// writable data, also when its 8 bytes run past the end of its section, a function anywhere but
+// in code, and the patched function when its 100 bytes run past the end of the code.
+std::vector<MisplacedObject> misplaced_inside_the_image()
+{
+    struct Object
+    {
+        std::string name;
+        std::uint64_t id;
+        std::string tag;
+        std::string last_record; // the sequence's stop when the object cannot be reached
+        std::string byte_after;
+        const wchar_t* language = L"--language";
+    };
+    const Object variables[] = {
+        {"INISettings", 885862, "GetGameINISetting", kNoLanguage, "1 returns 1"},
+        {"INIPreferences", 885866, "GetGameINISetting", kNoLanguage, "1 returns 1",
+         L"--pref-language"},
+        {"GameSettings", 879099, "GetGameSettingInternal", kNoMr, "2 returns 2"},
+    };
+    const Object functions[] = {
+        {"SettingLookup", 88638, "GetGameSettingInternal", kNoMr, "2 returns 2"},
+        {"LanguageFunction", 211747, "GetInterfaceLanguageIndex", kNoLanguage, "1 returns 1"},
+    };
+    const auto row = [](const Object& object, std::string_view placement, const wchar_t* where,
+                        std::string_view what)
+    {
+        const auto name = std::string(game::used(object.id).name);
+        return MisplacedObject{
+            object.name + std::string(placement),
+            {object.language, L"fr", L"--place", std::to_wstring(object.id) + L"=" + where},
+            object.id,
+            fmt::format("[error] [{}] {} (id {}) at [@] {}", object.tag, name, object.id, what),
+            object.last_record,
+            object.byte_after};
+    };
+    constexpr std::string_view not_data = "is not in the game's writable data.";
+    constexpr std::string_view not_code = "is outside the game's code.";
+    std::vector<MisplacedObject> rows;
+    for (const auto& variable : variables)
+    {
+        rows.push_back(row(variable, "InCode", L"code", not_data));
+        rows.push_back(row(variable, "AtTheHeaders", L"headers", not_data));
+        rows.push_back(row(variable, "InReadOnlyData", L"rodata", not_data));
+        rows.push_back(row(variable, "AcrossTheDataEnd", L"data-end", not_data));
+    }
+    for (const auto& function : functions)
+    {
+        rows.push_back(row(function, "AtTheHeaders", L"headers", not_code));
+        rows.push_back(row(function, "InReadOnlyData", L"rodata", not_code));
+    }
+    for (const auto& [placement, where] : {std::pair{"GetterAtTheHeaders", L"headers"},
+                                           {"GetterInReadOnlyData", L"rodata"},
+                                           {"GetterAcrossTheCodeEnd", L"code-end"}})
+    {
+        rows.push_back({placement,
+                        {L"--language", L"fr", L"--place", std::wstring(L"113039=") + where},
+                        113039,
+                        kGetterNotCode,
+                        kGetterNotCode});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(InsideTheImage, MisplacedObjects,
+                         testing::ValuesIn(misplaced_inside_the_image()),
+                         [](const testing::TestParamInfo<MisplacedObject>& info)
+                         { return info.param.name; });
 } // namespace

@@ -75,6 +75,19 @@ GameFolder::~GameFolder()
 GameFolder::Started GameFolder::start(const std::vector<std::wstring>& arguments,
                                       const fs::path& directory) const
 {
+    return start_program(executable(), arguments, directory);
+}
+
+GameFolder::Run GameFolder::run_program(const fs::path& program,
+                                        const std::vector<std::wstring>& arguments) const
+{
+    return start_program(program, arguments, {}).finish();
+}
+
+GameFolder::Started GameFolder::start_program(const fs::path& program,
+                                              const std::vector<std::wstring>& arguments,
+                                              const fs::path& directory) const
+{
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
@@ -91,10 +104,10 @@ GameFolder::Started GameFolder::start(const std::vector<std::wstring>& arguments
     startup.hStdOutput = write_end;
     startup.hStdError = write_end;
     PROCESS_INFORMATION process{};
-    auto line = command_line(executable(), arguments);
+    auto line = command_line(program, arguments);
     const auto working_directory = directory.empty() ? game_ : directory;
-    const bool started = CreateProcessW(executable().c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        0, nullptr, working_directory.c_str(), &startup, &process);
+    const bool started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, working_directory.c_str(), &startup, &process);
     const DWORD error = GetLastError();
     CloseHandle(write_end);
     if (!started)

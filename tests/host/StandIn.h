@@ -48,6 +48,10 @@ class GameFolder
     Started start(const std::vector<std::wstring>& arguments,
                   const std::filesystem::path& directory = {}) const;
 
+    // Starts another program, `program`, with `arguments` in this folder, and waits.
+    Run run_program(const std::filesystem::path& program,
+                    const std::vector<std::wstring>& arguments = {}) const;
+
     // Writes a file of this folder, given by its path in it.
     void write(const std::filesystem::path& relative, const std::vector<std::byte>& bytes) const;
 
@@ -55,6 +59,10 @@ class GameFolder
     std::filesystem::path executable() const { return game_ / L"Starfield.exe"; }
 
   private:
+    Started start_program(const std::filesystem::path& program,
+                          const std::vector<std::wstring>& arguments,
+                          const std::filesystem::path& directory) const;
+
     std::filesystem::path root_;
     std::filesystem::path game_;
 };

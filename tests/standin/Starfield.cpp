@@ -10,10 +10,25 @@
 //   --no-title NAME            the game has no setting NAME
 //   --place ID=WHERE           the address library puts the object of ID elsewhere: beyond-range
 //                              (past twice the image base), past-image (past the image's end, below
-//                              twice its base) or data (at a game variable)
+//                              twice its base), data (at a game variable), code (at a function of
+//                              the game that no id names, 128 bytes: "xor eax, eax; ret", then
+//                              int3), headers (at offset 0x40, in the image's headers), rodata (at
+//                              a constant of 128 bytes 0xCC in read-only data), code-end (50 bytes
+//                              before the end of the code section, which holds the getter: a
+//                              100-byte range there runs past it, a 1-byte one fits) or data-end
+//                              (4 bytes before the end of the writable data section that holds the
+//                              game's variables: 8 bytes there run past it). Sections are found by
+//                              their characteristics in the image's section headers, and end at
+//                              VirtualAddress + VirtualSize
 //   --duplicate ID             the address library has a second entry for ID, elsewhere
 //   --library-pointer-size N   the address library's header says pointer size N
 //   --library-count N          the address library's header says N entries
+//   --library-format N         the address library's header says format N
+//   --library-version A.B.C.D  the address library's header says game version A.B.C.D
+//   --omit ID                  the address library has no entry for ID
+//   --cut-library BYTES        the address library file ends BYTES bytes early
+//   --unhandled-type ID        the type byte of ID's entry gets bit 3 set, so that its
+//                              identifier code (code + 8) is one the format does not have
 //   --keep-address-library     write no address library: use the one in the folder, if any
 //   --fail-file-status         the plugin's file status queries fail with "access denied"
 //   --fail-virtual-protect N   the plugin's Nth protection change fails
@@ -45,12 +60,15 @@
 #include <io.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,6 +114,12 @@ struct Options
     std::vector<std::uint64_t> duplicates;
     std::optional<std::uint32_t> library_pointer_size;
     std::optional<std::uint32_t> library_count;
+    // Damage to the address library, after it is encoded.
+    std::optional<std::uint32_t> library_format;
+    std::optional<std::vector<std::uint32_t>> library_version;
+    std::set<std::uint64_t> omitted;
+    std::size_t cut_bytes = 0;
+    std::optional<std::uint64_t> unhandled_type;
     bool write_address_library = true;
     bool fail_file_status = false;
     int failing_protection_change = 0;
@@ -125,6 +149,46 @@ std::vector<Number> parse_numbers(const std::wstring& text)
     return numbers;
 }
 
+const std::set<std::wstring> kPlacements{L"beyond-range", L"past-image", L"data",     L"code",
+                                         L"headers",      L"rodata",     L"code-end", L"data-end"};
+
+// The flags that damage the address library; false for any other flag.
+template <class Value>
+bool parse_library_damage(const std::wstring& flag, Value value, Options& options)
+{
+    if (flag == L"--library-format")
+    {
+        options.library_format = static_cast<std::uint32_t>(std::stoul(value()));
+    }
+    else if (flag == L"--library-version")
+    {
+        auto text = value();
+        std::replace(text.begin(), text.end(), L'.', L',');
+        options.library_version = parse_numbers<std::uint32_t>(text);
+        if (options.library_version->size() != 4)
+        {
+            throw std::invalid_argument("expected A.B.C.D: " + utf8(text));
+        }
+    }
+    else if (flag == L"--omit")
+    {
+        options.omitted.insert(std::stoull(value()));
+    }
+    else if (flag == L"--cut-library")
+    {
+        options.cut_bytes = std::stoull(value());
+    }
+    else if (flag == L"--unhandled-type")
+    {
+        options.unhandled_type = std::stoull(value());
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
 Options parse_options(int argc, wchar_t** argv)
 {
     Options options;
@@ -139,6 +203,10 @@ Options parse_options(int argc, wchar_t** argv)
             }
             return argv[++i];
         };
+        if (parse_library_damage(flag, value, options))
+        {
+            continue;
+        }
         if (flag == L"--plugin")
         {
             options.plugins.push_back(value());
@@ -204,7 +272,7 @@ Options parse_options(int argc, wchar_t** argv)
             const auto placement = value();
             const auto equals = placement.find(L'=');
             const auto where = placement.substr(equals + 1);
-            if (where != L"beyond-range" && where != L"past-image" && where != L"data")
+            if (!kPlacements.contains(where))
             {
                 throw std::invalid_argument("unknown placement " + utf8(where));
             }
@@ -429,32 +497,118 @@ std::uint64_t image_base()
     return reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
 }
 
-// The six objects' entries, each where the options place it.
-std::vector<REL::database::entry_t> game_entries(const Options& options)
+// Game code that no id names: a function that returns 0, then int3 to 128 bytes.
+asm(R"(
+    .text
+    .p2align 4
+standin_unnamed_code:
+    xorl %eax, %eax
+    ret
+    .fill 125, 1, 0xCC
+)");
+extern "C" void standin_unnamed_code();
+
+// A constant of the game, in read-only data.
+constexpr auto kReadOnlyBytes = []
+{
+    std::array<std::uint8_t, 128> bytes{};
+    bytes.fill(0xCC);
+    return bytes;
+}();
+
+std::uint64_t offset_of(const void* object)
+{
+    return reinterpret_cast<std::uint64_t>(object) - image_base();
+}
+
+// A section of the stand-in's image, as offsets from its base.
+struct Section
+{
+    std::uint64_t start;
+    std::uint64_t end; // VirtualAddress + VirtualSize
+};
+
+// The section of the stand-in's image that holds `offset`, read from its section headers in
+// memory; it must have all the characteristics `with` and none of `without`, or the placement
+// would not be where it says.
+Section section_holding(std::uint64_t offset, DWORD with, DWORD without)
+{
+    const auto* image = reinterpret_cast<const std::byte*>(image_base());
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(image + dos->e_lfanew);
+    const auto* header = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++header)
+    {
+        const Section section{header->VirtualAddress,
+                              std::uint64_t{header->VirtualAddress} + header->Misc.VirtualSize};
+        if (offset >= section.start && offset < section.end &&
+            (header->Characteristics & with) == with && (header->Characteristics & without) == 0)
+        {
+            return section;
+        }
+    }
+    throw std::logic_error(
+        fmt::format("no section of characteristics {:#x} without {:#x} holds offset {:#x}", with,
+                    without, offset));
+}
+
+// Code that may execute; data sections have neither.
+constexpr DWORD kCode = IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE;
+
+// The offset of an object placed at `where`, one of kPlacements.
+std::uint64_t placed_offset(const std::wstring& where)
 {
     const auto base = image_base();
-    auto entries = fake_game::address_library_entries(base);
+    const auto variable = offset_of(fake_game::a_game_variable());
+    if (where == L"beyond-range")
+    {
+        return base + 1;
+    }
+    if (where == L"past-image")
+    {
+        return REL::image_size(reinterpret_cast<const std::byte*>(base)) + 0x1000;
+    }
+    if (where == L"data")
+    {
+        return variable;
+    }
+    if (where == L"code")
+    {
+        const auto code = offset_of(reinterpret_cast<const void*>(&standin_unnamed_code));
+        section_holding(code, kCode, 0);
+        return code;
+    }
+    if (where == L"headers")
+    {
+        return 0x40; // past the DOS header, below the first section
+    }
+    if (where == L"rodata")
+    {
+        const auto constant = offset_of(kReadOnlyBytes.data());
+        section_holding(constant, IMAGE_SCN_CNT_INITIALIZED_DATA, kCode | IMAGE_SCN_MEM_WRITE);
+        return constant;
+    }
+    if (where == L"code-end")
+    {
+        return section_holding(fake_game::getter_address() - base, kCode, 0).end - 50;
+    }
+    // data-end
+    return section_holding(variable, IMAGE_SCN_MEM_WRITE, kCode).end - 4;
+}
+
+// The six objects' entries, each where the options place it, but for those omitted.
+std::vector<REL::database::entry_t> game_entries(const Options& options)
+{
+    auto entries = fake_game::address_library_entries(image_base());
     for (auto& entry : entries)
     {
         const auto placement = options.placements.find(entry.id);
-        if (placement == options.placements.end())
+        if (placement != options.placements.end())
         {
-            continue;
-        }
-        const auto& where = placement->second;
-        if (where == L"beyond-range")
-        {
-            entry.offset = base + 1;
-        }
-        else if (where == L"past-image")
-        {
-            entry.offset = REL::image_size(reinterpret_cast<const std::byte*>(base)) + 0x1000;
-        }
-        else // data
-        {
-            entry.offset = reinterpret_cast<std::uint64_t>(fake_game::a_game_variable()) - base;
+            entry.offset = placed_offset(placement->second);
         }
     }
+    std::erase_if(entries, [&](const auto& entry) { return options.omitted.contains(entry.id); });
     return entries;
 }
 
@@ -462,6 +616,40 @@ template <class T>
 void overwrite(std::vector<std::byte>& bytes, std::size_t at, T value)
 {
     std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// The damage the options ask for, to the encoded library `bytes` of the sorted `entries`.
+void damage_library(const Options& options, std::span<const REL::database::entry_t> entries,
+                    std::vector<std::byte>& bytes)
+{
+    if (options.library_format)
+    {
+        overwrite(bytes, 0, *options.library_format);
+    }
+    if (options.library_version)
+    {
+        for (std::size_t part = 0; part < 4; ++part)
+        {
+            overwrite(bytes, 4 + 4 * part, (*options.library_version)[part]);
+        }
+    }
+    if (options.unhandled_type)
+    {
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const auto& candidate)
+                                        { return candidate.id == *options.unhandled_type; });
+        if (entry == entries.end())
+        {
+            throw std::invalid_argument(
+                fmt::format("--unhandled-type {}: no such entry", *options.unhandled_type));
+        }
+        // Each entry is encoded against the one before it alone: the entries before it take the
+        // same bytes in a file of their own.
+        const auto type_byte =
+            fake_game::address_library(entries.first(entry - entries.begin())).size();
+        bytes[type_byte] |= std::byte{0x08};
+    }
+    bytes.resize(bytes.size() - std::min(options.cut_bytes, bytes.size()));
 }
 
 // The game's state: INI settings, game settings, and its address library of about half a
@@ -491,6 +679,7 @@ void set_up_game(const Options& options)
     {
         taken.insert(entry.id);
     }
+    taken.insert(options.omitted.begin(), options.omitted.end());
     for (const auto id : options.duplicates)
     {
         entries.push_back({id, 0x10});
@@ -517,6 +706,7 @@ void set_up_game(const Options& options)
     {
         overwrite(bytes, header_size - 4, *options.library_count);
     }
+    damage_library(options, entries, bytes);
     const bool steam = GetModuleHandleW(L"steam_api64") != nullptr;
     const fs::path file = fs::path(L"Data") / L"SFSE" / L"Plugins" / address_library_name(steam);
     fake_game::write_file(file, bytes);
@@ -605,8 +795,16 @@ int wmain(int argc, wchar_t** argv)
                            LoadLibraryW(module.c_str()) ? "loaded" : "not found"));
     }
 
-    set_up_game(host().options);
-    report_game_objects(host().options);
+    try
+    {
+        set_up_game(host().options);
+        report_game_objects(host().options);
+    }
+    catch (const std::exception& error)
+    {
+        report(fmt::format("cannot set up the game: {}", error.what()));
+        return 2;
+    }
     report_game("before");
 
     SFSE::PluginHandle handle = 1;

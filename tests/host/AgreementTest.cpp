@@ -1,0 +1,223 @@
+#include "StandIn.h"
+
+#include "support/GameVersion.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <span>
+
+// versionlib check and the plugin give one verdict on an address library: check says OK exactly
+// when the game with the plugin ends with "patching done.", and FAIL exactly when the plugin
+// stops or ends the game in its fatal path. Each library is written by the stand-in into a game
+// folder of its own, played there once with the plugin, then checked there.
+namespace
+{
+namespace fs = std::filesystem;
+
+enum class Outcome
+{
+    ok,    // patched: the byte and both titles
+    stop,  // an error line that ends the sequence, the game goes on
+    fatal, // the message box, and the game ends with exit code 1
+};
+
+std::string_view text(Outcome outcome)
+{
+    switch (outcome)
+    {
+    case Outcome::ok:
+        return "ok";
+    case Outcome::stop:
+        return "stop";
+    case Outcome::fatal:
+        return "fatal";
+    }
+    return "?";
+}
+
+struct Library
+{
+    std::string name;
+    std::vector<std::wstring> arguments; // the stand-in's: where it puts objects, what it damages
+    Outcome expected;
+    bool steam = false;
+    // The INI preference collection is read only when the INI collection lacks the language.
+    bool language_from_preferences = false;
+
+    friend void PrintTo(const Library& library, std::ostream* out) { *out << library.name; }
+};
+
+// What the game with the plugin came to: one of the three outcomes, or none, said why.
+struct GameEnd
+{
+    std::optional<Outcome> outcome;
+    std::string description;
+};
+
+GameEnd game_end(const GameFolder::Run& played, const std::vector<std::string>& log)
+{
+    if (played.exit_code == 1)
+    {
+        if (const auto box = message_box(played.output))
+        {
+            return {Outcome::fatal, "fatal: " + box->text.substr(0, box->text.find('\n'))};
+        }
+    }
+    if (played.exit_code != 0)
+    {
+        return {std::nullopt, fmt::format("crashed with exit code 0x{:X}", played.exit_code)};
+    }
+    if (!reported(played.output, "done"))
+    {
+        return {std::nullopt, "ended with exit code 0 before the stand-in was done"};
+    }
+    const auto last = log.empty() ? std::string("(no log record)") : log.back();
+    const bool byte_patched =
+        reported(played.output, "game after: PlayerNameAndAddressGetter byte 2 returns 2");
+    const bool byte_untouched =
+        reported(played.output, "game after: PlayerNameAndAddressGetter byte 1 returns 1");
+    const auto titles = [&](std::string_view mr, std::string_view miss)
+    {
+        return reported(played.output,
+                        fmt::format("game after: sDefaultPlayerAddressDisplayMr [{}]", mr)) &&
+               reported(played.output,
+                        fmt::format("game after: sDefaultPlayerAddressDisplayMiss [{}]", miss));
+    };
+    if (last.ends_with("] [HandleOnPostDataLoad] patching done.") && byte_patched &&
+        titles("Mr", "Miss"))
+    {
+        return {Outcome::ok, "patching done."};
+    }
+    // Nothing is patched past the stop: the byte only if the log says it was written.
+    const bool byte_written = std::any_of(log.begin(), log.end(),
+                                          [](const std::string& record)
+                                          {
+                                              return record.ends_with("bytePtr new value is [2]. "
+                                                                      "Proceeding...");
+                                          });
+    if (last.starts_with("[SFSE] [error] ") && last.ends_with(" Shutting down.") &&
+        (byte_written ? byte_patched : byte_untouched) && titles("Mr.", "Miss."))
+    {
+        return {Outcome::stop, "stopped: " + last};
+    }
+    return {std::nullopt, "neither patched nor stopped cleanly; last log record: " + last};
+}
+
+class Agreement : public testing::TestWithParam<Library>
+{
+};
+
+TEST_P(Agreement, CheckSaysOkExactlyWhenThePluginPatches)
+{
+    const auto& library = GetParam();
+    const GameFolder game;
+    auto arguments = library.arguments;
+    arguments.insert(
+        arguments.end(),
+        {library.language_from_preferences ? L"--pref-language" : L"--language", L"fr"});
+    if (library.steam)
+    {
+        fs::copy_file(STEAM_API_DLL, game.path() / L"steam_api64.dll");
+        arguments.insert(arguments.end(), {L"--load", L"steam_api64.dll"});
+    }
+
+    fs::remove(plugin_log_path());
+    const auto played = game.run(arguments);
+    const auto log = log_records(); // the next game start writes it anew
+    const auto end = game_end(played, log);
+    const auto checked = game.run_program(VERSIONLIB_EXE);
+
+    const auto first_line = checked.output.substr(0, checked.output.find('\n'));
+    const auto summary = fmt::format("game: {}\ncheck (exit code {}): {}", end.description,
+                                     checked.exit_code, first_line);
+    ASSERT_TRUE(end.outcome) << summary << "\n" << played.output;
+    EXPECT_EQ(text(*end.outcome), text(library.expected)) << summary;
+    const bool patched = *end.outcome == Outcome::ok;
+    EXPECT_EQ(checked.exit_code, patched ? 0u : 1u) << summary << "\n" << checked.output;
+    EXPECT_TRUE(first_line.starts_with(patched ? "OK:" : "FAIL:")) << summary << "\n"
+                                                                   << checked.output;
+}
+
+std::wstring another_game_version()
+{
+    const auto version = fmt::format("{}.{}.{}.{}", kGameVersion[0], kGameVersion[1],
+                                     kGameVersion[2], kGameVersion[3] + 1);
+    return {version.begin(), version.end()};
+}
+
+constexpr std::uint64_t kPreferencesId = 885866;
+
+struct Object
+{
+    std::string name;
+    std::uint64_t id;
+};
+
+const Object kVariables[] = {
+    {"INISettings", 885862}, {"INIPreferences", kPreferencesId}, {"GameSettings", 879099}};
+const Object kFunctions[] = {
+    {"SettingLookup", 88638}, {"LanguageFunction", 211747}, {"Getter", 113039}};
+const Object kGetter = kFunctions[2];
+
+Library misplaced(const Object& object, std::string_view placement, const wchar_t* where)
+{
+    return {object.name + std::string(placement),
+            {L"--place", std::to_wstring(object.id) + L"=" + where},
+            Outcome::stop,
+            false,
+            object.id == kPreferencesId};
+}
+
+std::vector<Library> libraries()
+{
+    std::vector<Library> table{
+        {"Steam", {}, Outcome::ok, true},
+        {"MicrosoftStore", {}, Outcome::ok},
+        {"Format1", {L"--library-format", L"1"}, Outcome::fatal},
+        {"AnotherGameVersion", {L"--library-version", another_game_version()}, Outcome::fatal},
+        {"NoEntries", {L"--library-count", L"0"}, Outcome::fatal},
+        {"CountBeyondTheFile", {L"--library-count", L"4294967295"}, Outcome::fatal},
+        {"CountOneBeyondTheEntries", {L"--library-count", L"500004"}, Outcome::fatal},
+        {"CutInsideTheEntries", {L"--cut-library", L"100"}, Outcome::fatal},
+        {"UnhandledType", {L"--unhandled-type", L"113039"}, Outcome::fatal},
+        {"PointerSize0", {L"--library-pointer-size", L"0"}, Outcome::fatal},
+        {"PointerSize4", {L"--library-pointer-size", L"4"}, Outcome::fatal},
+        {"PointerSize16", {L"--library-pointer-size", L"16"}, Outcome::fatal},
+        {"TwoEntriesForTheGetter", {L"--duplicate", L"113039"}, Outcome::fatal},
+        {"TwoEntriesForAnIdThePluginDoesNotUse", {L"--duplicate", L"7"}, Outcome::fatal},
+        misplaced(kGetter, "BeyondTheRange", L"beyond-range"),
+        misplaced(kGetter, "AcrossTheCodeEnd", L"code-end"),
+    };
+    for (const auto& objects : {std::span(kVariables), std::span(kFunctions)})
+    {
+        for (const auto& object : objects)
+        {
+            table.push_back({"No" + object.name,
+                             {L"--omit", std::to_wstring(object.id)},
+                             Outcome::fatal,
+                             false,
+                             object.id == kPreferencesId});
+            table.push_back(misplaced(object, "PastTheImage", L"past-image"));
+            table.push_back(misplaced(object, "AtTheHeaders", L"headers"));
+            table.push_back(misplaced(object, "InReadOnlyData", L"rodata"));
+        }
+    }
+    for (const auto& variable : kVariables)
+    {
+        table.push_back(misplaced(variable, "InCode", L"code"));
+        table.push_back(misplaced(variable, "AcrossTheDataEnd", L"data-end"));
+    }
+    for (const auto& function : kFunctions)
+    {
+        table.push_back(misplaced(function, "AtAVariable", L"data"));
+    }
+    return table;
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, Agreement, testing::ValuesIn(libraries()),
+                         [](const testing::TestParamInfo<Library>& info)
+                         { return info.param.name; });
+} // namespace
