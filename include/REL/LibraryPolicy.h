@@ -34,6 +34,14 @@ enum class problem_kind : std::uint8_t
     missing_id,            // `id`
     misplaced,             // `id`, `where`, `value`: the offset
 };
+inline constexpr problem_kind kProblemKinds[] = {
+    problem_kind::unsupported_format, problem_kind::header_ends_early,
+    problem_kind::version_mismatch,   problem_kind::no_entries,
+    problem_kind::table_too_large,    problem_kind::published_table_short,
+    problem_kind::entries_end_early,  problem_kind::unhandled_type,
+    problem_kind::pointer_size,       problem_kind::duplicate_id,
+    problem_kind::missing_id,         problem_kind::misplaced,
+};
 
 // Where an object lies in the image, for the object's kind.
 enum class placement : std::uint8_t

@@ -1,5 +1,6 @@
 #include "StandIn.h"
 
+#include "REL/LibraryPolicy.h"
 #include "support/GameVersion.h"
 
 #include <fmt/format.h>
@@ -38,11 +39,14 @@ std::string_view text(Outcome outcome)
     return "?";
 }
 
+using REL::database::problem_kind;
+
 struct Library
 {
     std::string name;
     std::vector<std::wstring> arguments; // the stand-in's: where it puts objects, what it damages
     Outcome expected;
+    std::optional<problem_kind> refusal; // what of the plugin's rules the library breaks
     bool steam = false;
     // The INI preference collection is read only when the INI collection lacks the language.
     bool language_from_preferences = false;
@@ -167,6 +171,7 @@ Library misplaced(const Object& object, std::string_view placement, const wchar_
     return {object.name + std::string(placement),
             {L"--place", std::to_wstring(object.id) + L"=" + where},
             Outcome::stop,
+            problem_kind::misplaced,
             false,
             object.id == kPreferencesId};
 }
@@ -174,20 +179,50 @@ Library misplaced(const Object& object, std::string_view placement, const wchar_
 std::vector<Library> libraries()
 {
     std::vector<Library> table{
-        {"Steam", {}, Outcome::ok, true},
-        {"MicrosoftStore", {}, Outcome::ok},
-        {"Format1", {L"--library-format", L"1"}, Outcome::fatal},
-        {"AnotherGameVersion", {L"--library-version", another_game_version()}, Outcome::fatal},
-        {"NoEntries", {L"--library-count", L"0"}, Outcome::fatal},
-        {"CountBeyondTheFile", {L"--library-count", L"4294967295"}, Outcome::fatal},
-        {"CountOneBeyondTheEntries", {L"--library-count", L"500004"}, Outcome::fatal},
-        {"CutInsideTheEntries", {L"--cut-library", L"100"}, Outcome::fatal},
-        {"UnhandledType", {L"--unhandled-type", L"113039"}, Outcome::fatal},
-        {"PointerSize0", {L"--library-pointer-size", L"0"}, Outcome::fatal},
-        {"PointerSize4", {L"--library-pointer-size", L"4"}, Outcome::fatal},
-        {"PointerSize16", {L"--library-pointer-size", L"16"}, Outcome::fatal},
-        {"TwoEntriesForTheGetter", {L"--duplicate", L"113039"}, Outcome::fatal},
-        {"TwoEntriesForAnIdThePluginDoesNotUse", {L"--duplicate", L"7"}, Outcome::fatal},
+        {"Steam", {}, Outcome::ok, std::nullopt, true},
+        {"MicrosoftStore", {}, Outcome::ok, std::nullopt},
+        {"Format1", {L"--library-format", L"1"}, Outcome::fatal, problem_kind::unsupported_format},
+        {"AnotherGameVersion",
+         {L"--library-version", another_game_version()},
+         Outcome::fatal,
+         problem_kind::version_mismatch},
+        {"NoEntries", {L"--library-count", L"0"}, Outcome::fatal, problem_kind::no_entries},
+        {"CountBeyondTheFile",
+         {L"--library-count", L"4294967295"},
+         Outcome::fatal,
+         problem_kind::entries_end_early},
+        {"CountOneBeyondTheEntries",
+         {L"--library-count", L"500004"},
+         Outcome::fatal,
+         problem_kind::entries_end_early},
+        {"CutInsideTheEntries",
+         {L"--cut-library", L"100"},
+         Outcome::fatal,
+         problem_kind::entries_end_early},
+        {"UnhandledType",
+         {L"--unhandled-type", L"113039"},
+         Outcome::fatal,
+         problem_kind::unhandled_type},
+        {"PointerSize0",
+         {L"--library-pointer-size", L"0"},
+         Outcome::fatal,
+         problem_kind::pointer_size},
+        {"PointerSize4",
+         {L"--library-pointer-size", L"4"},
+         Outcome::fatal,
+         problem_kind::pointer_size},
+        {"PointerSize16",
+         {L"--library-pointer-size", L"16"},
+         Outcome::fatal,
+         problem_kind::pointer_size},
+        {"TwoEntriesForTheGetter",
+         {L"--duplicate", L"113039"},
+         Outcome::fatal,
+         problem_kind::duplicate_id},
+        {"TwoEntriesForAnIdThePluginDoesNotUse",
+         {L"--duplicate", L"7"},
+         Outcome::fatal,
+         problem_kind::duplicate_id},
         misplaced(kGetter, "BeyondTheRange", L"beyond-range"),
         misplaced(kGetter, "AcrossTheCodeEnd", L"code-end"),
     };
@@ -198,6 +233,7 @@ std::vector<Library> libraries()
             table.push_back({"No" + object.name,
                              {L"--omit", std::to_wstring(object.id)},
                              Outcome::fatal,
+                             problem_kind::missing_id,
                              false,
                              object.id == kPreferencesId});
             table.push_back(misplaced(object, "PastTheImage", L"past-image"));
@@ -215,6 +251,25 @@ std::vector<Library> libraries()
         table.push_back(misplaced(function, "AtAVariable", L"data"));
     }
     return table;
+}
+
+// A refusal added to the plugin's rules needs a row here; those a game folder of the stand-in
+// cannot show have tests of their own (AddressLibraryTest: another module's published table, a
+// count beyond memory; and the header cut short in versionlib's and the unit tests).
+TEST(AgreementTable, HasARowForEveryRefusalAGameFolderCanShow)
+{
+    const auto table = libraries();
+    for (const auto kind : REL::database::kProblemKinds)
+    {
+        if (kind == problem_kind::published_table_short || kind == problem_kind::table_too_large ||
+            kind == problem_kind::header_ends_early)
+        {
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(table.begin(), table.end(),
+                                [kind](const Library& library) { return library.refusal == kind; }))
+            << "no row for problem kind " << static_cast<int>(kind);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, Agreement, testing::ValuesIn(libraries()),
