@@ -51,7 +51,7 @@ struct ProbeGame
     {
         if (steam)
         {
-            fs::copy_file(STEAM_API_DLL, folder.path() / L"steam_api64.dll");
+            folder.place_file(STEAM_API_DLL, L"steam_api64.dll");
         }
     }
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 // A game folder of its own for one test: the stand-in as Starfield.exe and the built plugin in
-// Data\SFSE\Plugins, removed again when the test ends.
+// Data\SFSE\Plugins, removed again when the test ends (a folder that cannot be removed fails the
+// test).
 class GameFolder
 {
   public:
@@ -48,6 +49,9 @@ class GameFolder
     Started start(const std::vector<std::wstring>& arguments,
                   const std::filesystem::path& directory = {}) const;
 
+    // Puts the built file `built` at `relative` in this folder, replacing what is there.
+    void place_file(const std::filesystem::path& built,
+                    const std::filesystem::path& relative) const;
     // Writes a file of this folder, given by its path in it.
     void write(const std::filesystem::path& relative, const std::vector<std::byte>& bytes) const;
 
