@@ -198,6 +198,17 @@ std::optional<std::string> read_plugin_log()
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+namespace
+{
+std::string without_time_stamp(const std::string& line)
+{
+    static const std::regex time_stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] )");
+    std::smatch match;
+    return std::regex_search(line, match, time_stamp) ? match.suffix().str()
+                                                      : "(no time stamp) " + line;
+}
+} // namespace
+
 std::vector<std::string> log_records()
 {
     const auto log = read_plugin_log();
@@ -206,13 +217,23 @@ std::vector<std::string> log_records()
         ADD_FAILURE() << "no log file";
         return {};
     }
-    static const std::regex time_stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] )");
     std::vector<std::string> records;
     for (const auto& line : split_lines(*log, "\r\n"))
     {
-        std::smatch match;
-        records.push_back(std::regex_search(line, match, time_stamp) ? match.suffix().str()
-                                                                     : "(no time stamp) " + line);
+        records.push_back(without_time_stamp(line));
+    }
+    return records;
+}
+
+std::vector<std::string> debugger_records(const std::string& output)
+{
+    std::vector<std::string> records;
+    for (const auto& line : report(output))
+    {
+        if (line.starts_with("debugger: "))
+        {
+            records.push_back(without_time_stamp(line.substr(10)));
+        }
     }
     return records;
 }

@@ -70,6 +70,9 @@ std::optional<std::string> read_plugin_log();
 // The log's records in order, each checked for its time stamp and "\r\n" and cut after it; a
 // missing log fails the test.
 std::vector<std::string> log_records();
+// The records the plugin sent to the debugger in a run with --debugger, cut as log_records() cuts
+// them: each game's own, where the log file is the last game's.
+std::vector<std::string> debugger_records(const std::string& output);
 // The first record of every log, which names the plugin and its version.
 std::string opening_record();
 
