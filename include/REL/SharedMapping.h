@@ -40,7 +40,8 @@ class shared_map_t
 // Held by every loader of this layer while it looks for the table of `mapping_name` and, finding
 // none, publishes it: a table is in the mapping in full before any of them opens it. A named
 // mutex of the logon session, as the mapping is; one left by a process that ended while holding
-// it is taken over.
+// it is taken over. A loader waits for it 5 seconds at most, then goes on without it and says so
+// in the log: a holder that never lets go does not keep other games from starting.
 class publication_lock
 {
   public:

@@ -1,5 +1,7 @@
 #include "REL/SharedMapping.h"
 
+#include <spdlog/spdlog.h>
+
 #include <windows.h>
 
 namespace REL::database
@@ -66,6 +68,10 @@ bool shared_map_t::create(const std::wstring& name, std::uint64_t size)
     return view_ != nullptr;
 }
 
+// A cold load holds the lock for tens of milliseconds; the bound leaves a slow disk room and still
+// lets a game start while another holds the lock for longer (its fatal message box open, say).
+constexpr DWORD kPublicationWaitSeconds = 5;
+
 publication_lock::publication_lock(const std::wstring& mapping_name)
 {
     const auto name = mapping_name + L"-publishing";
@@ -75,9 +81,15 @@ publication_lock::publication_lock(const std::wstring& mapping_name)
         return; // loaders go on unguarded, as they would without this lock
     }
     // WAIT_ABANDONED: the holder ended without releasing it, and the lock is this loader's now.
-    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    const DWORD waited = WaitForSingleObject(mutex, kPublicationWaitSeconds * 1000);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
     {
+        if (waited == WAIT_TIMEOUT)
+        {
+            SPDLOG_WARN("gave up waiting for the address library's publication lock after {} "
+                        "seconds; loading without it",
+                        kPublicationWaitSeconds);
+        }
         CloseHandle(mutex);
         return;
     }

@@ -3,15 +3,17 @@
 #include "PluginInfo.h"
 #include "support/SourceLine.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <knownfolders.h>
 #include <shlobj.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <regex>
 #include <stdexcept>
 
@@ -19,22 +21,30 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// Named by a random 64-bit number: process ids repeat across runs under Wine, and a folder a
+// failed run left behind must never be taken for a new one.
 fs::path unique_root()
 {
-    static std::atomic<int> counter{0};
-    return fs::temp_directory_path() / (L"corbelwick-" + std::to_wstring(GetCurrentProcessId()) +
-                                        L"-" + std::to_wstring(counter++));
+    std::random_device random;
+    const auto number = std::uint64_t{random()} << 32 | random();
+    auto root = fs::temp_directory_path() / fmt::format("corbelwick-{:016x}", number);
+    if (!fs::create_directory(root))
+    {
+        throw std::runtime_error("the game folder " + utf8(root) + " exists already");
+    }
+    return root;
 }
 
-// A built file at `to`: a hard link where the file system has them, as the builds carry tens of
-// megabytes of debug information and each test makes a folder.
+// A built file at `to`, replacing what is there: a hard link where the file system has them, as
+// the builds carry tens of megabytes of debug information and each test makes a folder.
 void place(const fs::path& from, const fs::path& to)
 {
+    fs::remove(to);
     std::error_code linked;
     fs::create_hard_link(from, to, linked);
     if (linked)
     {
-        fs::copy_file(from, to);
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     }
 }
 
@@ -58,6 +68,11 @@ GameFolder::GameFolder(const std::wstring& name, const wchar_t* executable, cons
     place(plugin, plugins / fs::path(plugin).filename());
 }
 
+void GameFolder::place_file(const fs::path& built, const fs::path& relative) const
+{
+    place(built, game_ / relative);
+}
+
 void GameFolder::write(const fs::path& relative, const std::vector<std::byte>& bytes) const
 {
     fs::create_directories((game_ / relative).parent_path());
@@ -68,8 +83,12 @@ void GameFolder::write(const fs::path& relative, const std::vector<std::byte>& b
 
 GameFolder::~GameFolder()
 {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    std::error_code error;
+    fs::remove_all(root_, error);
+    if (error)
+    {
+        ADD_FAILURE() << "cannot remove the game folder " << utf8(root_) << ": " << error.message();
+    }
 }
 
 GameFolder::Started GameFolder::start(const std::vector<std::wstring>& arguments,
@@ -192,6 +211,17 @@ std::optional<std::string> read_plugin_log()
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+namespace
+{
+std::string without_time_stamp(const std::string& line)
+{
+    static const std::regex time_stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] )");
+    std::smatch match;
+    return std::regex_search(line, match, time_stamp) ? match.suffix().str()
+                                                      : "(no time stamp) " + line;
+}
+} // namespace
+
 std::vector<std::string> log_records()
 {
     const auto log = read_plugin_log();
@@ -200,13 +230,23 @@ std::vector<std::string> log_records()
         ADD_FAILURE() << "no log file";
         return {};
     }
-    static const std::regex time_stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] )");
     std::vector<std::string> records;
     for (const auto& line : split_lines(*log, "\r\n"))
     {
-        std::smatch match;
-        records.push_back(std::regex_search(line, match, time_stamp) ? match.suffix().str()
-                                                                     : "(no time stamp) " + line);
+        records.push_back(without_time_stamp(line));
+    }
+    return records;
+}
+
+std::vector<std::string> debugger_records(const std::string& output)
+{
+    std::vector<std::string> records;
+    for (const auto& line : report(output))
+    {
+        if (line.starts_with("debugger: "))
+        {
+            records.push_back(without_time_stamp(line.substr(10)));
+        }
     }
     return records;
 }

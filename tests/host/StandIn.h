@@ -8,7 +8,8 @@
 #include <vector>
 
 // A game folder of its own for one test: the stand-in as Starfield.exe and the built plugin in
-// Data\SFSE\Plugins, removed again when the test ends.
+// Data\SFSE\Plugins, removed again when the test ends (a folder that cannot be removed fails the
+// test).
 class GameFolder
 {
   public:
@@ -52,6 +53,10 @@ class GameFolder
     Run run_program(const std::filesystem::path& program,
                     const std::vector<std::wstring>& arguments = {}) const;
 
+    // Puts the built file `built` at `relative` in this folder, replacing what is there.
+    void place_file(const std::filesystem::path& built,
+                    const std::filesystem::path& relative) const;
+
     // Writes a file of this folder, given by its path in it.
     void write(const std::filesystem::path& relative, const std::vector<std::byte>& bytes) const;
 
@@ -74,6 +79,9 @@ std::optional<std::string> read_plugin_log();
 // The log's records in order, each checked for its time stamp and "\r\n" and cut after it; a
 // missing log fails the test.
 std::vector<std::string> log_records();
+// The records the plugin sent to the debugger in a run with --debugger, cut as log_records() cuts
+// them: each game's own, where the log file is the last game's.
+std::vector<std::string> debugger_records(const std::string& output);
 // The first record of every log, which names the plugin and its version.
 std::string opening_record();
 

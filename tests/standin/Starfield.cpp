@@ -43,6 +43,10 @@
 //   --resolve IDS              after the messages, resolve these comma-separated ids through each
 //                              plugin that exports Probe_ResolveID, and print their offsets
 //   --hold EVENT               before exiting, wait until the named event EVENT is set
+//   --hold-message-box EVENT   a message box stays open until the named event EVENT is set, as a
+//                              player leaves it; "message box held" comes before its lines
+//   --debugger                 the plugin sees a debugger attached; each text it sends there is
+//                              printed as a line "debugger: TEXT"
 #include "ImportHook.h"
 #include "REL/AddressLibrary.h"
 #include "REL/ModuleSection.h"
@@ -105,6 +109,9 @@ struct Options
     std::vector<std::wstring> preloaded_modules;
     std::vector<std::uint64_t> ids_to_resolve;
     std::wstring hold_event;
+
+    std::wstring hold_message_box_event;
+    bool debugger = false;
 
     std::map<std::string, std::string> ini_settings;
     std::map<std::string, std::string> ini_pref_settings;
@@ -250,6 +257,14 @@ Options parse_options(int argc, wchar_t** argv)
         {
             options.hold_event = value();
         }
+        else if (flag == L"--hold-message-box")
+        {
+            options.hold_message_box_event = value();
+        }
+        else if (flag == L"--debugger")
+        {
+            options.debugger = true;
+        }
         else if (flag == L"--language")
         {
             options.ini_settings["sLanguage:General"] = utf8(value());
@@ -382,12 +397,49 @@ bool register_listener(SFSE::PluginHandle handle, const char* sender,
     return accepted;
 }
 
+// The named event, opened if the caller made it, made otherwise: then only ending the process
+// ends a wait for it. Null when neither can be done.
+HANDLE named_event(const std::wstring& event_name)
+{
+    return CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+}
+
+void wait_until_set(HANDLE event)
+{
+    WaitForSingleObject(event, INFINITE);
+    CloseHandle(event);
+}
+
 int WINAPI show_message_box(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
 {
+    const auto& held = host().options.hold_message_box_event;
+    if (!held.empty())
+    {
+        report("message box held");
+    }
     report(fmt::format("message box title [{}]", caption ? utf8(caption) : "(default)"));
     report(fmt::format("message box type {}", type));
     report(fmt::format("message box text [{}]", text ? utf8(text) : ""));
+    if (const HANDLE event = held.empty() ? nullptr : named_event(held))
+    {
+        wait_until_set(event);
+    }
     return IDOK;
+}
+
+BOOL WINAPI debugger_present()
+{
+    return TRUE;
+}
+
+void WINAPI print_debugger_output(LPCWSTR text)
+{
+    std::string line = text ? utf8(text) : "";
+    while (line.ends_with('\n') || line.ends_with('\r'))
+    {
+        line.pop_back();
+    }
+    report("debugger: " + line);
 }
 
 // Each address-library load maps its table once: counting the views counts the loads.
@@ -457,6 +509,13 @@ bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
     {
         hook_import(module, "KERNEL32.dll", "GetModuleFileNameW",
                     reinterpret_cast<void*>(&fail_module_file_name));
+    }
+    if (state.options.debugger)
+    {
+        hook_import(module, "KERNEL32.dll", "IsDebuggerPresent",
+                    reinterpret_cast<void*>(&debugger_present));
+        hook_import(module, "KERNEL32.dll", "OutputDebugStringW",
+                    reinterpret_cast<void*>(&print_debugger_output));
     }
 
     using LoadFunction = bool(const SFSE::LoadInterface*);
@@ -763,16 +822,14 @@ void resolve_ids(const std::vector<std::uint64_t>& ids)
 
 void hold(const std::wstring& event_name)
 {
-    // Opened if the caller made it, made otherwise: then only ending the process ends the hold.
-    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+    const HANDLE event = named_event(event_name);
     if (!event)
     {
         report("no event to wait for");
         return;
     }
     report("holding");
-    WaitForSingleObject(event, INFINITE);
-    CloseHandle(event);
+    wait_until_set(event);
 }
 } // namespace
 

@@ -76,11 +76,12 @@ game::Setting* LookupGameSetting(game::GameSettingCollection* collection, const 
     return nullptr;
 }
 
-// The game's interface languages: English is 1.
+// The game's interface languages: English is 1. "xx" is numbered 0, below them all, and "el" 21,
+// above them.
 const std::map<std::string, std::int32_t> kLanguageIndices{
-    {"en", 1},  {"fr", 2},  {"de", 3},  {"es", 4},  {"it", 5},  {"ja", 6},  {"pl", 7},
-    {"pt", 8},  {"zh", 9},  {"ko", 10}, {"ru", 11}, {"nl", 12}, {"sv", 13}, {"da", 14},
-    {"fi", 15}, {"no", 16}, {"cs", 17}, {"hu", 18}, {"tr", 19}, {"ar", 20}, {"el", 21},
+    {"xx", 0},  {"en", 1},  {"fr", 2},  {"de", 3},  {"es", 4},  {"it", 5},  {"ja", 6},  {"pl", 7},
+    {"pt", 8},  {"zh", 9},  {"ko", 10}, {"ru", 11}, {"nl", 12}, {"sv", 13}, {"da", 14}, {"fi", 15},
+    {"no", 16}, {"cs", 17}, {"hu", 18}, {"tr", 19}, {"ar", 20}, {"el", 21},
 };
 
 std::int32_t LanguageCodeToIndex(const char* code)

@@ -113,7 +113,8 @@ struct outcome
     std::string err;
 };
 
-// Each test works in a directory of its own, removed afterwards.
+// Each test works in a directory of its own, named by a random number and removed afterwards; one
+// that cannot be removed fails the test.
 class Versionlib : public testing::Test
 {
   protected:
@@ -128,8 +129,13 @@ class Versionlib : public testing::Test
     void TearDown() override
     {
         leave();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        std::error_code error;
+        fs::remove_all(dir_, error);
+        if (error)
+        {
+            ADD_FAILURE() << "cannot remove the test's directory " << utf8(dir_) << ": "
+                          << error.message();
+        }
     }
 
     // Makes `folder`, this test's directory by default, the working one until the test ends,

@@ -111,6 +111,23 @@ TEST_F(Versionlib, PackDefaultsAndTheWorkedExampleSurviveARoundTrip)
                                                  kExampleDump);
 }
 
+// Spreadsheets save CSV with a UTF-8 byte-order mark first.
+TEST_F(Versionlib, PackTakesAByteOrderMarkBeforeTheFirstLine)
+{
+    for (const std::string csv :
+         {"\xEF\xBB\xBFid,offset\r\n1,2\r\n300000,0x3008\r\n", "\xEF\xBB\xBF"
+                                                               "1,2\n300000,0x3008\n"})
+    {
+        SCOPED_TRACE(csv);
+        write("@in.csv", csv);
+        const auto packed = run({"pack", "--game-version", "1.2.3.4", "@in.csv", "@out.bin"});
+        ASSERT_EQ(packed.code, 0) << packed.err;
+        EXPECT_EQ(run({"dump", "@out.bin"}).out,
+                  "format: 2\nversion: 1.2.3.4\nname: \npointer size: 8\nentries: 2\n"
+                  "id,offset\n1,0x2\n300000,0x3008\n");
+    }
+}
+
 TEST_F(Versionlib, ConsecutiveIdsEightBytesApartTakeOneByteEach)
 {
     std::string csv;
@@ -321,6 +338,17 @@ std::vector<bad_input_case> bad_input_cases()
         pack_csv("1,2\n\n3,4\n", "2: bad line \"\": blank line"),
         pack_csv("1,2\nid,offset\n", "2: bad line \"id,offset\": " + bad_id),
         pack_csv("1,2\r\n5,6\r\n1,7\r\n", "3: id 1 is already on line 1"),
+        // The byte-order mark only opens the file.
+        pack_csv("1,2\n\xEF\xBB\xBF"
+                 "3,4\n",
+                 "2: bad line \"\xEF\xBB\xBF"
+                 "3,4\": " +
+                     bad_id),
+        // A file with no entries, which neither the plugin nor check would take.
+        pack_csv("", " no entries: an address library needs one at least"),
+        pack_csv("id,offset\r\n", " no entries: an address library needs one at least"),
+        pack_csv("\xEF\xBB\xBFid,offset\n", " no entries: an address library needs one at least"),
+        pack_csv("\n\r\n\n", " no entries: an address library needs one at least"),
         {{},
          {"pack", "--game-version", "1.2.3.4", "@none.csv", "@out.bin"},
          "@none.csv: cannot open: No such file or directory"},

@@ -34,6 +34,11 @@ std::vector<db::entry_t> read_csv(std::string_view path)
 {
     const auto bytes = read_file(file_path(path));
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Spreadsheets save CSV in UTF-8 with a byte-order mark first.
+    if (text.starts_with("\xEF\xBB\xBF"))
+    {
+        text.remove_prefix(3);
+    }
 
     std::vector<std::string_view> lines;
     while (!text.empty())
@@ -87,6 +92,10 @@ std::vector<db::entry_t> read_csv(std::string_view path)
             fail("{}:{}: bad line \"{}\": {}", printable(path), number, printable(line), problem);
         }
         rows.push_back({{*id, *offset}, number});
+    }
+    if (rows.empty())
+    {
+        fail("{}: no entries: an address library needs one at least", printable(path));
     }
     if (rows.size() > std::numeric_limits<std::uint32_t>::max())
     {

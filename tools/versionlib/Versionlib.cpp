@@ -32,8 +32,9 @@ constexpr std::string_view kUsage =
   dump   prints FILE's header, then "id,offset" and one line per entry in id order
          (id in decimal, offset in 0x-hexadecimal)
   pack   writes OUT.bin from the "id,offset" lines of IN.csv: decimal ids, offsets in decimal
-         or 0x-hexadecimal, an "id,offset" header line allowed first, each id at most once;
-         the pointer size defaults to 8 and the name to empty
+         or 0x-hexadecimal, an "id,offset" header line allowed first, each id at most once,
+         one entry at least; a UTF-8 byte-order mark may open the file. The pointer size
+         defaults to 8 and the name to empty
 
   A.B.C.D is four decimal parts from 0 to 65535. Options also take the form --option=VALUE.
 
