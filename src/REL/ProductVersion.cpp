@@ -1,8 +1,6 @@
 #include "REL/ProductVersion.h"
 
-#include "util/Text.h"
-
-#include <fmt/format.h>
+#include "REL/VersionResource.h"
 
 #include <windows.h>
 
@@ -16,7 +14,7 @@ std::expected<Version, std::string> read_product_version(const std::wstring& pat
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
     if (size == 0)
     {
-        return std::unexpected("it has no version information");
+        return std::unexpected(std::string(kNoVersionInformation));
     }
     std::vector<std::byte> block(size);
     if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data()))
@@ -28,15 +26,8 @@ std::expected<Version, std::string> read_product_version(const std::wstring& pat
     if (!VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\ProductVersion", &value,
                         &length))
     {
-        return std::unexpected("its version information has no ProductVersion in block 040904B0");
+        return std::unexpected(std::string(kNoProductVersion));
     }
-    const std::u16string_view text{static_cast<const char16_t*>(value), length};
-    if (auto version = parse_version_text(text))
-    {
-        return *version;
-    }
-    return std::unexpected(
-        fmt::format("its ProductVersion \"{}\" is not a version",
-                    narrow_utf8({static_cast<const wchar_t*>(value), length}).value_or("")));
+    return product_version_of({static_cast<const char16_t*>(value), length});
 }
 } // namespace REL
