@@ -203,8 +203,8 @@ std::optional<std::uint32_t> find_entry(const file_reader& file, const resource_
     const std::size_t ids = le<std::uint16_t>(*header, 14);
     const auto first = id ? named : 0;
     const auto count = id ? ids : std::min<std::size_t>(named + ids, 1);
-    const auto entries = root.holder.at(file, at + kHeaderSize + kEntrySize * first,
-                                        kEntrySize * count);
+    const auto entries =
+        root.holder.at(file, at + kHeaderSize + kEntrySize * first, kEntrySize * count);
     if (!entries)
     {
         return std::nullopt;
@@ -305,14 +305,17 @@ std::optional<version_node> node_at(std::span<const std::byte> block, std::size_
 
 bool same_key(std::u16string_view left, std::u16string_view right)
 {
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; };
+    const auto lower = [](char16_t c)
+    {
+        return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
+    };
     return std::equal(left.begin(), left.end(), right.begin(), right.end(),
                       [&](char16_t l, char16_t r) { return lower(l) == lower(r); });
 }
 
 // The first child of `parent` named `key`, looked for as far as the children can be read.
-std::optional<version_node> find_child(std::span<const std::byte> block,
-                                       const version_node& parent, std::u16string_view key)
+std::optional<version_node> find_child(std::span<const std::byte> block, const version_node& parent,
+                                       std::u16string_view key)
 {
     for (auto at = parent.children_at; at < parent.end;)
     {
@@ -342,7 +345,8 @@ std::optional<std::u16string> find_product_version(std::span<const std::byte> bl
         node = find_child(block, *node, key);
     }
     // The value's length in characters, as VerQueryValueW reports it, within the node.
-    if (!node || node->value_at > node->end || (node->end - node->value_at) / 2 < node->value_length)
+    if (!node || node->value_at > node->end ||
+        (node->end - node->value_at) / 2 < node->value_length)
     {
         return std::nullopt;
     }
@@ -363,7 +367,8 @@ std::expected<Version, std::string> product_version_of(std::u16string_view value
     }
     // The text as written, without the terminator that resource compilers count in its length.
     const auto text = value.substr(0, value.find_last_not_of(u'\0') + 1);
-    return std::unexpected(fmt::format("its ProductVersion \"{}\" is not a version", utf8_of(text)));
+    return std::unexpected(
+        fmt::format("its ProductVersion \"{}\" is not a version", utf8_of(text)));
 }
 
 std::expected<Version, std::string> read_version_resource(const file_bytes& read)

@@ -85,7 +85,9 @@ TEST(VersionReaders, AgreeOnTheStandInGames)
 TEST(VersionReaders, AgreeOnHandMadeExecutables)
 {
     const auto info = [](std::vector<version_node> strings, std::u16string table = u"040904B0")
-    { return executable_with_version(version_info(std::move(strings), std::move(table))); };
+    {
+        return executable_with_version(version_info(std::move(strings), std::move(table)));
+    };
     struct image_case
     {
         const char* what;

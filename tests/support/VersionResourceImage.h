@@ -51,8 +51,7 @@ inline constexpr std::size_t kRawOffset = 20;
 // `image`, headers from make_image with an optional header of 240 bytes, made a whole PE32+ file
 // with `raw` as the bytes of section `index`, after the headers on the next file-alignment
 // boundary, and the resource directory at that section's start.
-inline std::vector<std::byte> with_resource_section(std::vector<std::byte> image,
-                                                    std::size_t index,
+inline std::vector<std::byte> with_resource_section(std::vector<std::byte> image, std::size_t index,
                                                     const std::vector<std::byte>& raw)
 {
     using detail::put;
@@ -140,7 +139,10 @@ inline std::vector<std::byte> utf16(std::u16string_view text)
 inline std::vector<std::byte> encode(const version_node& node)
 {
     std::vector<std::byte> out(6);
-    const auto align = [&out] { out.resize((out.size() + 3) & ~std::size_t{3}); };
+    const auto align = [&out]
+    {
+        out.resize((out.size() + 3) & ~std::size_t{3});
+    };
     const auto key = utf16(node.key + u'\0');
     out.insert(out.end(), key.begin(), key.end());
     align();

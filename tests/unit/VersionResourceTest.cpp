@@ -62,7 +62,9 @@ struct reader_case
 std::vector<reader_case> well_formed_cases()
 {
     const auto info = [](std::vector<version_node> strings, std::u16string table = u"040904B0")
-    { return executable_with_version(version_info(std::move(strings), std::move(table))); };
+    {
+        return executable_with_version(version_info(std::move(strings), std::move(table)));
+    };
     const auto product = text_value(u"ProductVersion", u"1.7.23.0");
     const auto pe32 = [](bytes file)
     {
@@ -77,7 +79,8 @@ std::vector<reader_case> well_formed_cases()
     return {
         {"the game's version", kGame, REL::Version{1, 10, 32, 0}},
         {"a PE32 image", pe32(kGame), REL::Version{1, 10, 32, 0}},
-        {"the names in other cases", info({text_value(u"PRODUCTVERSION", u"1.7.23.0")}, u"040904b0"),
+        {"the names in other cases",
+         info({text_value(u"PRODUCTVERSION", u"1.7.23.0")}, u"040904b0"),
          REL::Version{1, 7, 23, 0}},
         {"a value without its terminator", info({{u"ProductVersion", utf16(u"1.2"), true}}),
          REL::Version{1, 2, 0, 0}},
@@ -128,7 +131,10 @@ TEST(ReadVersionResource, FindsNoVersionInADamagedFile)
     const auto data = rsrc + kData;
     const auto strings = node_at(kGame, u"StringFileInfo");
     const auto product = node_at(kGame, u"ProductVersion");
-    const auto cut = [](std::size_t size) { return bytes(kGame.begin(), kGame.begin() + size); };
+    const auto cut = [](std::size_t size)
+    {
+        return bytes(kGame.begin(), kGame.begin() + size);
+    };
     const reader_case cases[] = {
         {"the DOS header cut short", cut(0x3F), std::unexpected(kNoInformation)},
         {"no MZ", with(kGame, 0, std::uint16_t{0}), std::unexpected(kNoInformation)},
@@ -141,7 +147,8 @@ TEST(ReadVersionResource, FindsNoVersionInADamagedFile)
         {"an optional header of no known kind", with(kGame, kOptionalHeader, std::uint16_t{0x107}),
          std::unexpected(kNoInformation)},
         {"an optional header too short for the resource directory",
-         with(kGame, kNtHeaders + 20, std::uint16_t{112 + 16 + 7}), std::unexpected(kNoInformation)},
+         with(kGame, kNtHeaders + 20, std::uint16_t{112 + 16 + 7}),
+         std::unexpected(kNoInformation)},
         {"an optional header past the end", with(kGame, kNtHeaders + 20, std::uint16_t{0xFFFF}),
          std::unexpected(kNoInformation)},
         {"two data directories only", with(kGame, kDirectoryCount, std::uint32_t{2}),
@@ -173,7 +180,8 @@ TEST(ReadVersionResource, FindsNoVersionInADamagedFile)
         {"the data outside the section", with(kGame, rsrc + kDataEntry, std::uint32_t{0x100}),
          std::unexpected(kNoInformation)},
         {"the data reaching past the section",
-         with(kGame, rsrc + kDataEntry + 4, std::uint32_t{0x1000}), std::unexpected(kNoInformation)},
+         with(kGame, rsrc + kDataEntry + 4, std::uint32_t{0x1000}),
+         std::unexpected(kNoInformation)},
         {"the data smaller than its tree", with(kGame, rsrc + kDataEntry + 4, std::uint32_t{64}),
          std::unexpected(kNoValue)},
         {"VS_VERSIONINFO shorter than its header", with(kGame, data, std::uint16_t{5}),
