@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,8 +18,18 @@ inline constexpr std::string_view kNoVersionInformation = "it has no version inf
 inline constexpr std::string_view kNoProductVersion =
     "its version information has no ProductVersion in block 040904B0";
 
+// The version a file's version resource gives, or why it gives none. (A plain record: the
+// portable code builds with compilers whose library lacks std::expected.)
+struct version_reading
+{
+    std::optional<Version> version;
+    std::string reason; // empty when there is a version
+
+    friend bool operator==(const version_reading&, const version_reading&) = default;
+};
+
 // The version a ProductVersion value gives, or why it gives none.
-std::expected<Version, std::string> product_version_of(std::u16string_view value);
+version_reading product_version_of(std::u16string_view value);
 
 // The `size` bytes of a file from `offset`, or fewer where the file ends before them.
 using file_bytes = std::function<std::vector<std::byte>(std::uint64_t offset, std::size_t size)>;
@@ -31,8 +41,8 @@ using file_bytes = std::function<std::vector<std::byte>(std::uint64_t offset, st
 // headers and the pieces of the resource section on the way are read, each checked to lie
 // within what the file holds: where one does not, the file has no version information, or none
 // that holds the value.
-std::expected<Version, std::string> read_version_resource(const file_bytes& read);
+version_reading read_version_resource(const file_bytes& read);
 
 // The same for a file read whole.
-std::expected<Version, std::string> read_version_resource(std::span<const std::byte> file);
+version_reading read_version_resource(std::span<const std::byte> file);
 } // namespace REL

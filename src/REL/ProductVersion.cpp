@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace REL
@@ -28,6 +29,11 @@ std::expected<Version, std::string> read_product_version(const std::wstring& pat
     {
         return std::unexpected(std::string(kNoProductVersion));
     }
-    return product_version_of({static_cast<const char16_t*>(value), length});
+    auto reading = product_version_of({static_cast<const char16_t*>(value), length});
+    if (reading.version)
+    {
+        return *reading.version;
+    }
+    return std::unexpected(std::move(reading.reason));
 }
 } // namespace REL

@@ -359,35 +359,34 @@ std::optional<std::u16string> find_product_version(std::span<const std::byte> bl
 }
 } // namespace
 
-std::expected<Version, std::string> product_version_of(std::u16string_view value)
+version_reading product_version_of(std::u16string_view value)
 {
     if (auto version = parse_version_text(value))
     {
-        return *version;
+        return {*version, {}};
     }
     // The text as written, without the terminator that resource compilers count in its length.
     const auto text = value.substr(0, value.find_last_not_of(u'\0') + 1);
-    return std::unexpected(
-        fmt::format("its ProductVersion \"{}\" is not a version", utf8_of(text)));
+    return {std::nullopt, fmt::format("its ProductVersion \"{}\" is not a version", utf8_of(text))};
 }
 
-std::expected<Version, std::string> read_version_resource(const file_bytes& read)
+version_reading read_version_resource(const file_bytes& read)
 {
     const file_reader file(read);
     const auto block = find_version_block(file);
     if (!block)
     {
-        return std::unexpected(std::string(kNoVersionInformation));
+        return {std::nullopt, std::string(kNoVersionInformation)};
     }
     const auto value = find_product_version(*block);
     if (!value)
     {
-        return std::unexpected(std::string(kNoProductVersion));
+        return {std::nullopt, std::string(kNoProductVersion)};
     }
     return product_version_of(*value);
 }
 
-std::expected<Version, std::string> read_version_resource(std::span<const std::byte> file)
+version_reading read_version_resource(std::span<const std::byte> file)
 {
     return read_version_resource(
         [file](std::uint64_t offset, std::size_t size)

@@ -25,6 +25,16 @@ namespace fs = std::filesystem;
 using namespace pe_image;
 using bytes = std::vector<std::byte>;
 
+// Windows' reading in the form of the other.
+REL::version_reading reading(const std::expected<REL::Version, std::string>& windows)
+{
+    if (windows)
+    {
+        return {*windows, {}};
+    }
+    return {std::nullopt, windows.error()};
+}
+
 bytes read_whole(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -78,7 +88,7 @@ TEST(VersionReaders, AgreeOnTheStandInGames)
         const auto windows = REL::read_product_version(c.path);
 
         EXPECT_EQ(windows, c.expected);
-        EXPECT_EQ(REL::read_version_resource(read_whole(c.path)), windows);
+        EXPECT_EQ(REL::read_version_resource(read_whole(c.path)), reading(windows));
     }
 }
 
@@ -115,7 +125,8 @@ TEST(VersionReaders, AgreeOnHandMadeExecutables)
         SCOPED_TRACE(c.what);
         const TemporaryFile file(c.file);
 
-        EXPECT_EQ(REL::read_version_resource(c.file), REL::read_product_version(file.path()));
+        EXPECT_EQ(REL::read_version_resource(c.file),
+                  reading(REL::read_product_version(file.path())));
     }
 }
 } // namespace

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "REL/VersionResource.h"
 #include "support/PeImage.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -218,3 +220,19 @@ inline std::vector<std::byte> executable_with_version(const version_node& info)
     return make_executable(resource_section(kResourceAddress, encode(info)));
 }
 } // namespace pe_image
+
+namespace REL
+{
+// A reading as a failed expectation shows it.
+inline void PrintTo(const version_reading& reading, std::ostream* out)
+{
+    if (reading.version)
+    {
+        *out << reading.version->text(".");
+    }
+    else
+    {
+        *out << "no version: " << reading.reason;
+    }
+}
+} // namespace REL

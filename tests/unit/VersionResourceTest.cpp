@@ -7,19 +7,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <expected>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 using namespace pe_image;
 using bytes = std::vector<std::byte>;
-using result = std::expected<REL::Version, std::string>;
+using result = REL::version_reading;
 
 const std::string kNoInformation(REL::kNoVersionInformation);
 const std::string kNoValue(REL::kNoProductVersion);
+
+result failure(std::string reason)
+{
+    return {std::nullopt, std::move(reason)};
+}
+
+result success(REL::Version version)
+{
+    return {version, {}};
+}
 
 template <class T>
 bytes with(bytes file, std::size_t at, T value)
@@ -77,15 +87,14 @@ std::vector<reader_case> well_formed_cases()
         return with(file, kResourceDirectory - 16 + 4, directory[1]);
     };
     return {
-        {"the game's version", kGame, REL::Version{1, 10, 32, 0}},
-        {"a PE32 image", pe32(kGame), REL::Version{1, 10, 32, 0}},
+        {"the game's version", kGame, success({1, 10, 32, 0})},
+        {"a PE32 image", pe32(kGame), success({1, 10, 32, 0})},
         {"the names in other cases",
-         info({text_value(u"PRODUCTVERSION", u"1.7.23.0")}, u"040904b0"),
-         REL::Version{1, 7, 23, 0}},
+         info({text_value(u"PRODUCTVERSION", u"1.7.23.0")}, u"040904b0"), success({1, 7, 23, 0})},
         {"a value without its terminator", info({{u"ProductVersion", utf16(u"1.2"), true}}),
-         REL::Version{1, 2, 0, 0}},
+         success({1, 2, 0, 0})},
         {"the first of two ProductVersions",
-         info({product, text_value(u"ProductVersion", u"2.0.0.0")}), REL::Version{1, 7, 23, 0}},
+         info({product, text_value(u"ProductVersion", u"2.0.0.0")}), success({1, 7, 23, 0})},
         {"ProductVersion in another table first",
          executable_with_version(
              {u"VS_VERSION_INFO",
@@ -94,22 +103,21 @@ std::vector<reader_case> well_formed_cases()
               {block(u"StringFileInfo",
                      {block(u"040704B0", {text_value(u"ProductVersion", u"9.9.9.9")}),
                       block(u"040904B0", {product})})}}),
-         REL::Version{1, 7, 23, 0}},
-        {"no resource section", make_executable({}), std::unexpected(kNoInformation)},
+         success({1, 7, 23, 0})},
+        {"no resource section", make_executable({}), failure(kNoInformation)},
         {"resources, but no version resource",
          make_executable(resource_section(kResourceAddress, encode(game_version_info(u"1.0")), 24)),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"a version resource with another id than VS_VERSION_INFO",
          make_executable(
              resource_section(kResourceAddress, encode(game_version_info(u"1.0")), 16, 2)),
-         std::unexpected(kNoInformation)},
-        {"no table 040904B0", info({product}, u"040704B0"), std::unexpected(kNoValue)},
-        {"no ProductVersion", info({text_value(u"FileVersion", u"1.7.23.0")}),
-         std::unexpected(kNoValue)},
-        {"an empty ProductVersion", info({block(u"ProductVersion", {})}), REL::Version{}},
+         failure(kNoInformation)},
+        {"no table 040904B0", info({product}, u"040704B0"), failure(kNoValue)},
+        {"no ProductVersion", info({text_value(u"FileVersion", u"1.7.23.0")}), failure(kNoValue)},
+        {"an empty ProductVersion", info({block(u"ProductVersion", {})}), success({})},
         {"a ProductVersion that is no version",
          info({text_value(u"ProductVersion", u"beta \u00e9\xD800")}),
-         std::unexpected("its ProductVersion \"beta \xC3\xA9\xEF\xBF\xBD\" is not a version")},
+         failure("its ProductVersion \"beta \xC3\xA9\xEF\xBF\xBD\" is not a version")},
     };
 }
 
@@ -136,63 +144,59 @@ TEST(ReadVersionResource, FindsNoVersionInADamagedFile)
         return bytes(kGame.begin(), kGame.begin() + size);
     };
     const reader_case cases[] = {
-        {"the DOS header cut short", cut(0x3F), std::unexpected(kNoInformation)},
-        {"no MZ", with(kGame, 0, std::uint16_t{0}), std::unexpected(kNoInformation)},
+        {"the DOS header cut short", cut(0x3F), failure(kNoInformation)},
+        {"no MZ", with(kGame, 0, std::uint16_t{0}), failure(kNoInformation)},
         {"the NT headers at a negative offset", with(kGame, 0x3C, std::int32_t{-8}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"the NT headers past the end", with(kGame, 0x3C, std::int32_t{0x7FFFFFF0}),
-         std::unexpected(kNoInformation)},
-        {"no PE signature", with(kGame, kNtHeaders, std::uint32_t{0}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
+        {"no PE signature", with(kGame, kNtHeaders, std::uint32_t{0}), failure(kNoInformation)},
         {"an optional header of no known kind", with(kGame, kOptionalHeader, std::uint16_t{0x107}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"an optional header too short for the resource directory",
-         with(kGame, kNtHeaders + 20, std::uint16_t{112 + 16 + 7}),
-         std::unexpected(kNoInformation)},
+         with(kGame, kNtHeaders + 20, std::uint16_t{112 + 16 + 7}), failure(kNoInformation)},
         {"an optional header past the end", with(kGame, kNtHeaders + 20, std::uint16_t{0xFFFF}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"two data directories only", with(kGame, kDirectoryCount, std::uint32_t{2}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"more section headers than held", with(kGame, kNtHeaders + 6, std::uint16_t{0xFFFF}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"the resource directory in no section",
-         with(kGame, kResourceDirectory, std::uint32_t{0x9000}), std::unexpected(kNoInformation)},
+         with(kGame, kResourceDirectory, std::uint32_t{0x9000}), failure(kNoInformation)},
         {"the section's bytes past the end of the file",
          with(kGame, section_header(2) + kRawOffset, std::uint32_t{0x7FFF0000}),
-         std::unexpected(kNoInformation)},
-        {"the section cut short", cut(data + 8), std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
+        {"the section cut short", cut(data + 8), failure(kNoInformation)},
         {"the section's size too small for its tree",
          with(kGame, section_header(2) + kRawSize, std::uint32_t{kDataEntry}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"a subdirectory past the section",
          with(kGame, rsrc + kTypeEntry + 4, std::uint32_t{kSubdirectory | 0x7FFFFFF0}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"the type's entry not a subdirectory",
-         with(kGame, rsrc + kTypeEntry + 4, std::uint32_t{kIdDirectory}),
-         std::unexpected(kNoInformation)},
+         with(kGame, rsrc + kTypeEntry + 4, std::uint32_t{kIdDirectory}), failure(kNoInformation)},
         {"the language's entry a subdirectory",
          with(kGame, rsrc + kLanguageEntry + 4, std::uint32_t{kSubdirectory | kIdDirectory}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"more entries counted than held", with(kGame, rsrc + 14, std::uint16_t{0xFFFF}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"no language", with(kGame, rsrc + kLanguageDirectory + 14, std::uint16_t{0}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"the data outside the section", with(kGame, rsrc + kDataEntry, std::uint32_t{0x100}),
-         std::unexpected(kNoInformation)},
+         failure(kNoInformation)},
         {"the data reaching past the section",
-         with(kGame, rsrc + kDataEntry + 4, std::uint32_t{0x1000}),
-         std::unexpected(kNoInformation)},
+         with(kGame, rsrc + kDataEntry + 4, std::uint32_t{0x1000}), failure(kNoInformation)},
         {"the data smaller than its tree", with(kGame, rsrc + kDataEntry + 4, std::uint32_t{64}),
-         std::unexpected(kNoValue)},
+         failure(kNoValue)},
         {"VS_VERSIONINFO shorter than its header", with(kGame, data, std::uint16_t{5}),
-         std::unexpected(kNoValue)},
+         failure(kNoValue)},
         {"a node reaching past its parent", with(kGame, strings, std::uint16_t{0xFFF0}),
-         std::unexpected(kNoValue)},
-        {"a node of no length", with(kGame, strings, std::uint16_t{0}), std::unexpected(kNoValue)},
+         failure(kNoValue)},
+        {"a node of no length", with(kGame, strings, std::uint16_t{0}), failure(kNoValue)},
         {"a key without its terminator", with(kGame, product, std::uint16_t{6 + 8}),
-         std::unexpected(kNoValue)},
+         failure(kNoValue)},
         {"a value reaching past its node", with(kGame, product + 2, std::uint16_t{0x100}),
-         std::unexpected(kNoValue)},
+         failure(kNoValue)},
     };
     for (const auto& c : cases)
     {
@@ -219,7 +223,7 @@ TEST(ReadVersionResource, ReadsOnlyTheHeadersAndThePiecesOnItsWay)
                          file.begin() + static_cast<std::ptrdiff_t>(end));
         });
 
-    EXPECT_EQ(version, (REL::Version{1, 10, 32, 0}));
+    EXPECT_EQ(version, success({1, 10, 32, 0}));
     EXPECT_LT(asked, 2048u);
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Without Windows' reader the version resource is read from the file's own bytes, a piece at a
@@ -29,7 +30,7 @@ read_executable_version(const std::filesystem::path& executable)
     {
         fail("{}: cannot open: {}", shown, std::strerror(errno));
     }
-    return REL::read_version_resource(
+    auto reading = REL::read_version_resource(
         [&](std::uint64_t offset, std::size_t size)
         {
             std::vector<std::byte> bytes;
@@ -46,4 +47,9 @@ read_executable_version(const std::filesystem::path& executable)
             }
             return bytes;
         });
+    if (reading.version)
+    {
+        return *reading.version;
+    }
+    return std::unexpected(std::move(reading.reason));
 }
