@@ -6,7 +6,8 @@
 #                                     the one folder a mod manager deploys or a player copies into
 #                                     the game's folder
 #   Corbelwick-tools-<version>.zip    versionlib.exe, the address-library checker, and its guide
-#   Corbelwick-symbols-<version>.zip  the debug information the two programs were stripped of
+#                                     beside versionlib, the same checker for Linux and the Deck
+#   Corbelwick-symbols-<version>.zip  the debug information the programs were stripped of
 # Each archive depends only on its files: fixed time stamps and permissions, a sorted file list
 # and no extra attributes.
 set -euo pipefail
@@ -18,6 +19,9 @@ version=$(cat "$build/generated/release-version.txt")
 objcopy=x86_64-w64-mingw32-objcopy
 
 cmake --build "$build" --target Corbelwick versionlib
+# versionlib for Linux and the Steam Deck, static, from a tree of its own inside this one.
+(cd "$source_dir" && cmake --preset linux -B "$build/linux" >/dev/null)
+cmake --build "$build/linux" --target versionlib
 
 # The time of the last commit, or a fixed one outside a git checkout: the archives' time stamps,
 # and the one objcopy writes into the stripped programs' headers.
@@ -47,6 +51,7 @@ strip_into() {
 }
 strip_into "$build/Corbelwick.dll" "$plugins/Corbelwick.dll"
 strip_into "$build/versionlib.exe" "$stage/tools/versionlib.exe"
+strip_into "$build/linux/bin/versionlib" "$stage/tools/versionlib"
 
 # The players' guide is the README up to its developers' part; the translations stand beside it.
 awk '/^## For developers/ { exit } { print }' "$source_dir/README.md" >"$stage/guide.md"
@@ -62,6 +67,8 @@ archive() {
     local folder=$1 zip=$2
     find "$folder" -type d -exec chmod 755 {} +
     find "$folder" -type f -exec chmod 644 {} +
+    # The Linux program runs only with its executable bit, which zip keeps.
+    find "$folder" -type f -name versionlib -exec chmod 755 {} +
     find "$folder" -exec touch -h -d "@$epoch" {} +
     rm -f "$zip"
     (cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort |

@@ -1,12 +1,11 @@
 #include "REL/ProductVersion.h"
 
-#include "util/Text.h"
-
-#include <fmt/format.h>
+#include "REL/VersionResource.h"
 
 #include <windows.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace REL
@@ -16,7 +15,7 @@ std::expected<Version, std::string> read_product_version(const std::wstring& pat
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
     if (size == 0)
     {
-        return std::unexpected("it has no version information");
+        return std::unexpected(std::string(kNoVersionInformation));
     }
     std::vector<std::byte> block(size);
     if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data()))
@@ -28,15 +27,13 @@ std::expected<Version, std::string> read_product_version(const std::wstring& pat
     if (!VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\ProductVersion", &value,
                         &length))
     {
-        return std::unexpected("its version information has no ProductVersion in block 040904B0");
+        return std::unexpected(std::string(kNoProductVersion));
     }
-    const std::u16string_view text{static_cast<const char16_t*>(value), length};
-    if (auto version = parse_version_text(text))
+    auto reading = product_version_of({static_cast<const char16_t*>(value), length});
+    if (reading.version)
     {
-        return *version;
+        return *reading.version;
     }
-    return std::unexpected(
-        fmt::format("its ProductVersion \"{}\" is not a version",
-                    narrow_utf8({static_cast<const wchar_t*>(value), length}).value_or("")));
+    return std::unexpected(std::move(reading.reason));
 }
 } // namespace REL

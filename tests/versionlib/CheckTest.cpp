@@ -7,6 +7,7 @@
 #include "game/IDs.h"
 #include "support/GameVersion.h"
 #include "support/PeImage.h"
+#include "support/VersionResourceImage.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -336,9 +337,9 @@ enum class given
     file,
 };
 
-// The game's Starfield.exe: the stand-in game's under Wine, a real program with the game's
-// version resource; natively, where no version resource can be read and the cases give the
-// version, headers alone. Or one without a version resource, one without headers, or none.
+// The game's Starfield.exe with the game's version resource: the stand-in game's under Wine, a
+// real program; natively, one laid out by hand. Or one without a version resource, one without
+// headers, or none.
 enum class game_executable
 {
     game,
@@ -371,11 +372,11 @@ std::string executable_file(game_executable executable)
     if (executable != game_executable::without_headers)
     {
         using namespace pe_image;
-        const auto headers = make_image({{".text", 0x1000, 0x2000, kCode | kExecute | kRead},
-                                         {".rdata", 0x3000, 0x800, kData | kRead},
-                                         {".data", 0x4000, 0x800, kData | kRead | kWrite}},
-                                        240, 0x5000);
-        return {reinterpret_cast<const char*>(headers.data()), headers.size()};
+        const auto file = executable == game_executable::game
+                              ? executable_with_version(
+                                    game_version_info(std::u16string(kGame.begin(), kGame.end())))
+                              : make_executable({});
+        return {reinterpret_cast<const char*>(file.data()), file.size()};
     }
 #endif
     return "MZ, and no more";
@@ -393,7 +394,7 @@ struct game_case
     bool named_for_other_store = false;
     bool other_store_file = false;
     given how = given::folder;
-    // Options given, besides the version that the native build is given.
+    // Options given to check.
     std::vector<std::string_view> options = {};
     int code = 0;
     // {lib} is the file as the verdict names it, {game} the game as it does.
@@ -611,7 +612,6 @@ std::vector<game_case> game_cases()
                 ": its headers are not those of a Windows program (a modified or damaged "
                 "executable); verify the game's files in Steam or the Xbox app\n",
          .executable = game_executable::without_headers},
-#ifdef _WIN32
         {.what = "an executable without a version resource",
          .library = fitting,
          .code = 2,
@@ -620,15 +620,6 @@ std::vector<game_case> game_cases()
                 ": it has no version information (a modified or damaged executable); verify "
                 "the game's files in Steam or the Xbox app\n",
          .executable = game_executable::without_version},
-#else
-        {.what = "no version given where none can be read",
-         .library = fitting,
-         .code = 2,
-         .err = "versionlib: check: cannot read the game's version here: this build of "
-                "versionlib has no reader for the version of a Windows program; give it with "
-                "--game-version A.B.C.D, or run versionlib.exe on Windows\n",
-         .executable = game_executable::without_version},
-#endif
     };
 }
 
@@ -683,18 +674,6 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
             break;
         }
         args.insert(args.end(), c.options.begin(), c.options.end());
-#ifndef _WIN32
-        // No version resource can be read here: the version is given, but to the case that
-        // shows what happens without it.
-        if (c.executable != game_executable::without_version && c.options.empty())
-        {
-            if (args.empty())
-            {
-                args = {"check"};
-            }
-            args.insert(args.end(), {"--game-version", kGame});
-        }
-#endif
 
         const auto result = run(args);
 

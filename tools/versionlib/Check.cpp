@@ -32,17 +32,11 @@ check_target describe_game(const fs::path& folder, const std::optional<REL::Vers
         const auto version = read_executable_version(executable);
         if (!version)
         {
-            fail("check: cannot read the game's version here: this build of versionlib has no "
-                 "reader for the version of a Windows program; give it with --game-version "
-                 "A.B.C.D, or run versionlib.exe on Windows");
-        }
-        if (!*version)
-        {
             fail("check: failed to read the version of {}: {} (a modified or damaged "
                  "executable); verify the game's files in Steam or the Xbox app",
-                 shown, printable(version->error()));
+                 shown, printable(version.error()));
         }
-        target.game_version = **version;
+        target.game_version = *version;
     }
     target.image = REL::read_image_layout(read_file(executable, kExecutableHeaderBytes));
     if (!target.image)

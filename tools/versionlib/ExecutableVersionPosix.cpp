@@ -1,7 +1,55 @@
 #include "ExecutableVersion.h"
 
-std::optional<std::expected<REL::Version, std::string>>
-read_executable_version(const std::filesystem::path&)
+#include "CommandLine.h"
+#include "FileSystem.h"
+#include "Files.h"
+
+#include "REL/VersionResource.h"
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Without Windows' reader the version resource is read from the file's own bytes, a piece at a
+// time: the game's executable is large, and only its headers and a few pieces are needed.
+std::expected<REL::Version, std::string>
+read_executable_version(const std::filesystem::path& executable)
 {
-    return std::nullopt;
+    const auto shown = printable(path_text(executable));
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_file(executable, false),
+                                                               std::fclose);
+    if (!file)
+    {
+        fail("{}: cannot open: {}", shown, std::strerror(errno));
+    }
+    auto reading = REL::read_version_resource(
+        [&](std::uint64_t offset, std::size_t size)
+        {
+            std::vector<std::byte> bytes;
+            if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+                fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0)
+            {
+                return bytes;
+            }
+            bytes.resize(size);
+            bytes.resize(std::fread(bytes.data(), 1, size, file.get()));
+            if (std::ferror(file.get()))
+            {
+                fail("{}: cannot read: {}", shown, std::strerror(errno));
+            }
+            return bytes;
+        });
+    if (reading.version)
+    {
+        return *reading.version;
+    }
+    return std::unexpected(std::move(reading.reason));
 }

@@ -2,7 +2,7 @@
 
 #include "REL/ProductVersion.h"
 
-std::optional<std::expected<REL::Version, std::string>>
+std::expected<REL::Version, std::string>
 read_executable_version(const std::filesystem::path& executable)
 {
     return REL::read_product_version(executable.wstring());

@@ -25,10 +25,10 @@ constexpr std::string_view kUsage =
          and that each id Corbelwick uses is present and, by the headers of Starfield.exe,
          inside the game's code (a function) or image (a variable). Given a FILE, it checks
          that file, against the game too when it lies in a game's Data\SFSE\Plugins folder.
-         --game-version replaces the version read from Starfield.exe, which only the Windows
-         build can read; a FILE outside a game needs it. --id names more decimal ids to be
-         present, one or more, and may be repeated. It prints one verdict line, "OK: ..." or
-         "FAIL: ...", and after a failure each problem and its fix.
+         --game-version replaces the version read from Starfield.exe; a FILE outside a game
+         needs it. --id names more decimal ids to be present, one or more, and may be
+         repeated. It prints one verdict line, "OK: ..." or "FAIL: ...", and after a failure
+         each problem and its fix.
   dump   prints FILE's header, then "id,offset" and one line per entry in id order
          (id in decimal, offset in 0x-hexadecimal)
   pack   writes OUT.bin from the "id,offset" lines of IN.csv: decimal ids, offsets in decimal
