@@ -13,8 +13,8 @@
 namespace pe_image
 {
 inline constexpr std::uint32_t kCode = 0x20;
-inline constexpr std::uint32_t kData = 0x40;          // initialised
-inline constexpr std::uint32_t kUninitialized = 0x80; // data
+inline constexpr std::uint32_t kInitializedData = 0x40;
+inline constexpr std::uint32_t kUninitializedData = 0x80;
 inline constexpr std::uint32_t kExecute = 0x20000000;
 inline constexpr std::uint32_t kWrite = 0x80000000;
 inline constexpr std::uint32_t kRead = 0x40000000;

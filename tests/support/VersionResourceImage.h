@@ -203,9 +203,10 @@ inline constexpr std::uint32_t kResourceAddress = 0x4000;
 inline constexpr std::size_t kResourceSection = 3;
 inline std::vector<std::byte> make_executable(const std::vector<std::byte>& resources)
 {
-    auto sections = std::vector<SectionHeader>{{".text", 0x1000, 0x2000, kCode | kExecute | kRead},
-                                               {".rdata", 0x3000, 0x400, kData | kRead},
-                                               {".data", 0x3400, 0x400, kData | kRead | kWrite}};
+    auto sections =
+        std::vector<SectionHeader>{{".text", 0x1000, 0x2000, kCode | kExecute | kRead},
+                                   {".rdata", 0x3000, 0x400, kInitializedData | kRead},
+                                   {".data", 0x3400, 0x400, kInitializedData | kRead | kWrite}};
     if (resources.empty())
     {
         auto image = make_image(sections, 240, 0x5000);
@@ -213,7 +214,7 @@ inline std::vector<std::byte> make_executable(const std::vector<std::byte>& reso
         detail::put(image, kDirectoryCount, std::uint32_t{16});
         return image;
     }
-    sections.push_back({".rsrc", kResourceAddress, 0x1000, kData | kRead});
+    sections.push_back({".rsrc", kResourceAddress, 0x1000, kInitializedData | kRead});
     return with_resource_section(make_image(sections, 240, 0x5000), kResourceSection, resources);
 }
 

@@ -22,9 +22,9 @@ const image_layout kImage{
     .headers_size = 0x400,
     .sections = {
         {0x1000, 0x1800, pe_image::kCode | pe_image::kExecute | pe_image::kRead},
-        {0x3000, 0x200, pe_image::kData | pe_image::kRead},
-        {0x4000, 0x300, pe_image::kData | pe_image::kRead | pe_image::kWrite},
-        {0x5000, 0x2000, pe_image::kUninitialized | pe_image::kRead | pe_image::kWrite},
+        {0x3000, 0x200, pe_image::kInitializedData | pe_image::kRead},
+        {0x4000, 0x300, pe_image::kInitializedData | pe_image::kRead | pe_image::kWrite},
+        {0x5000, 0x2000, pe_image::kUninitializedData | pe_image::kRead | pe_image::kWrite},
         {0x7000, 0x100, pe_image::kCode | pe_image::kExecute | pe_image::kWrite},
     }};
 

@@ -435,8 +435,8 @@ layout layout_of(const std::string& executable)
             found->virtual_address, found->virtual_address + found->virtual_size};
     };
     const auto code = first(pe_image::kCode | pe_image::kExecute, 0);
-    const auto data = first(pe_image::kData | pe_image::kWrite, pe_image::kExecute);
-    const auto read_only = first(pe_image::kData, pe_image::kWrite | pe_image::kExecute);
+    const auto data = first(pe_image::kInitializedData | pe_image::kWrite, pe_image::kExecute);
+    const auto read_only = first(pe_image::kInitializedData, pe_image::kWrite | pe_image::kExecute);
     return {code.first, code.second, data.first, data.second, read_only.first, image->size};
 }
 
