@@ -83,12 +83,20 @@ void GameFolder::write(const fs::path& relative, const std::vector<std::byte>& b
 
 GameFolder::~GameFolder()
 {
+    // Wine may keep the image of a game that has just ended in use for a moment: a folder counts
+    // as one that cannot be removed after some seconds of trying.
     std::error_code error;
-    fs::remove_all(root_, error);
-    if (error)
+    for (int attempt = 0; attempt < 50; ++attempt)
     {
-        ADD_FAILURE() << "cannot remove the game folder " << utf8(root_) << ": " << error.message();
+        error.clear();
+        fs::remove_all(root_, error);
+        if (!error)
+        {
+            return;
+        }
+        Sleep(100);
     }
+    ADD_FAILURE() << "cannot remove the game folder " << utf8(root_) << ": " << error.message();
 }
 
 GameFolder::Started GameFolder::start(const std::vector<std::wstring>& arguments,
