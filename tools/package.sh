@@ -33,9 +33,9 @@ rm -rf "$stage"
 plugins="$stage/main/Data/SFSE/Plugins"
 mkdir -p "$plugins" "$stage/tools" "$stage/symbols"
 
-# Text files for Windows: CRLF line ends, and a UTF-8 byte-order mark, so that every editor,
-# Notepad on a Japanese system included, reads the letters as UTF-8.
-crlf() { { printf '\xEF\xBB\xBF'; sed 's/\r*$/\r/' "$1"; } >"$2"; }
+# The guides as text files for Windows, lines that fit Notepad's window, CRLF line ends and a
+# UTF-8 byte-order mark.
+guide_text() { python3 "$source_dir/tools/render-guide.py" "$1" "$2"; }
 
 # The shipped programs without their debug information, which goes to the symbols archive; each
 # names its debug file, so that debuggers and addr2line find the functions and lines again.
@@ -55,13 +55,13 @@ strip_into "$build/linux/bin/versionlib" "$stage/tools/versionlib"
 
 # The players' guide is the README up to its developers' part; the translations stand beside it.
 awk '/^## For developers/ { exit } { print }' "$source_dir/README.md" >"$stage/guide.md"
-crlf "$stage/guide.md" "$plugins/Corbelwick-README.txt"
+guide_text "$stage/guide.md" "$plugins/Corbelwick-README.txt"
 for guide in "$source_dir"/docs/guide.*.md; do
     [ -e "$guide" ] || continue
     language=$(basename "$guide" .md)
-    crlf "$guide" "$plugins/Corbelwick-README-${language#guide.}.txt"
+    guide_text "$guide" "$plugins/Corbelwick-README-${language#guide.}.txt"
 done
-crlf "$source_dir/tools/versionlib/README.md" "$stage/tools/versionlib-README.txt"
+guide_text "$source_dir/tools/versionlib/README.md" "$stage/tools/versionlib-README.txt"
 
 archive() {
     local folder=$1 zip=$2
