@@ -129,9 +129,18 @@ class library_reader
     // and checks how that ended: a table smaller than the count is a file that ends early.
     // `in_order` tells whether the ids came out sorted, each once.
     std::optional<problem> read_entries(std::span<entry_t> table, bool& in_order);
+    // The same read and checks, decoding a window's worth of entries at a time into `window` and
+    // keeping none: whether the file can be decoded into a table, and in order, before there is
+    // one.
+    std::optional<problem> scan_entries(std::span<entry_t> window, bool& in_order);
 
   private:
     std::size_t fill(std::vector<std::byte>& bytes, std::size_t count);
+    // Decodes `slots` entries at most, each call of the decoder into slots_after(the entries
+    // decoded so far).
+    std::optional<problem>
+    decode(std::uint64_t slots, const std::function<std::span<entry_t>(std::uint64_t)>& slots_after,
+           bool& in_order);
 
     byte_reader read_;
     std::optional<std::uint64_t> size_;

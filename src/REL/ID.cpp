@@ -1,5 +1,7 @@
 #include "REL/ID.h"
 
+#include "REL/IDDatabase.h"
+
 #include "REL/Module.h"
 #include "util/Text.h"
 
@@ -26,6 +28,11 @@ std::uint64_t istream_t::size()
     const auto size = static_cast<std::uint64_t>(stream_.tellg());
     stream_.seekg(at);
     return size;
+}
+
+void istream_t::rewind()
+{
+    stream_.seekg(0);
 }
 
 std::size_t istream_t::read(std::span<std::byte> bytes)
@@ -201,7 +208,7 @@ void IDDatabase::load_file(std::wstring_view path, const Version& version)
         }
         // A table another module published is used as it is; otherwise this one publishes it.
         const database::publication_lock lock(*name);
-        stop = attach_or_publish(reader, *name);
+        stop = attach_or_publish(stream, reader, *name);
     }
     catch (const std::system_error&)
     {
@@ -218,7 +225,8 @@ void IDDatabase::load_file(std::wstring_view path, const Version& version)
     }
 }
 
-std::optional<IDDatabase::load_stop> IDDatabase::attach_or_publish(database::library_reader& reader,
+std::optional<IDDatabase::load_stop> IDDatabase::attach_or_publish(database::istream_t& stream,
+                                                                   database::library_reader& reader,
                                                                    const std::wstring& name)
 {
     const std::uint64_t count = reader.header().address_count;
@@ -233,34 +241,70 @@ std::optional<IDDatabase::load_stop> IDDatabase::attach_or_publish(database::lib
         return std::nullopt;
     }
 
-    // Decoded and checked here first, so that the mapping only ever holds a complete table.
-    // Not zeroed first: the decoder writes every slot it reports.
+    // Room for a private table first, before anything is read: a count beyond memory ends here.
+    // Not zeroed, so no page of it is touched unless it is needed.
     std::unique_ptr<entry_t[]> slots;
-    const auto slot_count = reader.table_size();
     try
     {
-        slots = std::make_unique_for_overwrite<entry_t[]>(slot_count);
+        slots = std::make_unique_for_overwrite<entry_t[]>(reader.table_size());
     }
     catch (const std::bad_alloc&)
     {
         return load_stop{
             database::problem{.kind = database::problem_kind::table_too_large, .value = count}};
     }
-    const std::span<entry_t> table{slots.get(), slot_count};
+    // The file is checked in a first pass that keeps nothing, so that a table in id order is
+    // decoded straight into the new mapping, each of its pages written once. The mapping only
+    // ever holds a complete table for other loaders: every loader of this code waits for the
+    // publication lock.
+    std::vector<entry_t> window(4096);
     bool in_order = false;
-    if (const auto problem = reader.read_entries(table, in_order))
+    if (const auto problem = reader.scan_entries(window, in_order))
     {
         return load_stop{problem};
     }
-    if (!in_order)
+    stream.rewind();
+    database::library_reader again([&](std::span<std::byte> bytes) { return stream.read(bytes); },
+                                   stream.size(), reader.header().version);
+    // A file that changed under the reader since the first pass cannot be loaded.
+    const database::problem changed{.kind = database::problem_kind::entries_end_early};
+    if (!again.read_header().empty() || again.header().address_count != count)
     {
-        database::sort_entries(table);
-        if (const auto twice = database::check_unique(table))
-        {
-            return load_stop{twice};
-        }
+        return load_stop{changed};
     }
 
+    std::span<entry_t> table{slots.get(), count};
+    if (in_order)
+    {
+        slots.reset();
+        if (!mapping_.create(name, size))
+        {
+            return load_stop{};
+        }
+        table = {static_cast<entry_t*>(mapping_.data()), count};
+    }
+    if (const auto problem = again.read_entries(table, in_order))
+    {
+        mapping_.close(); // half filled: it goes before any other loader can open it
+        return load_stop{problem};
+    }
+    if (!slots)
+    {
+        if (!in_order)
+        {
+            mapping_.close();
+            return load_stop{changed};
+        }
+        table_ = table;
+        return std::nullopt;
+    }
+
+    // Ids out of order: sorted and checked in private memory, then copied.
+    database::sort_entries(table);
+    if (const auto twice = database::check_unique(table))
+    {
+        return load_stop{twice};
+    }
     if (!mapping_.create(name, size))
     {
         return load_stop{};

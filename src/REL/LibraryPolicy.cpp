@@ -174,6 +174,28 @@ std::uint64_t library_reader::table_size() const
 
 std::optional<problem> library_reader::read_entries(std::span<entry_t> table, bool& in_order)
 {
+    return decode(
+        table.size(), [table](std::uint64_t decoded) { return table.subspan(decoded); }, in_order);
+}
+
+std::optional<problem> library_reader::scan_entries(std::span<entry_t> window, bool& in_order)
+{
+    const auto slots = table_size();
+    return decode(
+        slots,
+        [window, slots](std::uint64_t decoded)
+        {
+            return window.first(
+                static_cast<std::size_t>(std::min<std::uint64_t>(window.size(), slots - decoded)));
+        },
+        in_order);
+}
+
+std::optional<problem>
+library_reader::decode(std::uint64_t slots,
+                       const std::function<std::span<entry_t>(std::uint64_t)>& slots_after,
+                       bool& in_order)
+{
     // Offsets scaled by another size than the game's pointers' point anywhere in it: decoded
     // with a size of 0, such a file stops at its first scaled entry. One whose entries do not
     // scale decodes the same either way.
@@ -183,40 +205,56 @@ std::optional<problem> library_reader::read_entries(std::span<entry_t> table, bo
         decoding.pointer_size = 0;
     }
 
-    std::uint64_t left = table.size() * kLongestEntry; // never more than the header announces
-    std::uint64_t start = header_size_;                // where `bytes` starts in the file
+    std::uint64_t left = slots * kLongestEntry; // never more than the header announces
+    std::uint64_t start = header_size_;         // where `bytes` starts in the file
     std::vector<std::byte> bytes;
+    std::size_t used = 0; // of `bytes`, by the entries decoded
+    bool at_end = false;
+    bool more = true;
     unpack_state state;
     for (;;)
     {
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunkSize));
-        const auto got = fill(bytes, wanted);
-        left -= got;
-        const bool at_end = left == 0 || got < wanted;
-        const auto decoded = unpack_entries(bytes, decoding, table.subspan(state.entries), state);
-        if (decoded.ok() && table.size() < header_.address_count)
+        if (more)
         {
-            return problem{.kind = problem_kind::entries_end_early,
-                           .field = file_field::entry_type,
-                           .byte = start + decoded.position,
-                           .entry = table.size() + 1};
+            // What is left of the last chunk, then the next.
+            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(used));
+            start += used;
+            used = 0;
+            const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunkSize));
+            const auto got = fill(bytes, wanted);
+            left -= got;
+            at_end = left == 0 || got < wanted;
+            more = false;
         }
+        const auto decoded = unpack_entries(std::span(bytes).subspan(used), decoding,
+                                            slots_after(state.entries), state);
         if (decoded.ok())
         {
+            used += decoded.position;
+            if (state.entries < slots)
+            {
+                continue; // a window full, and more to decode
+            }
+            if (slots < header_.address_count)
+            {
+                return problem{.kind = problem_kind::entries_end_early,
+                               .field = file_field::entry_type,
+                               .byte = start + used,
+                               .entry = slots + 1};
+            }
             break;
         }
         if (decoded.status == read_status::ends_early && !at_end)
         {
-            start += decoded.position;
-            bytes.erase(bytes.begin(),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(decoded.position));
+            used += decoded.position;
+            more = true;
             continue;
         }
-        problem found{
-            .field = decoded.field, .byte = start + decoded.position, .entry = state.entries + 1};
-        if (decoded.position < bytes.size())
+        const auto at = used + decoded.position;
+        problem found{.field = decoded.field, .byte = start + at, .entry = state.entries + 1};
+        if (at < bytes.size())
         {
-            found.type = std::to_integer<std::uint8_t>(bytes[decoded.position]);
+            found.type = std::to_integer<std::uint8_t>(bytes[at]);
         }
         switch (decoded.status)
         {

@@ -593,3 +593,21 @@ TEST_F(AddressLibrary, ACountBeyondMemoryEndsBeforeTheFileIsRead)
                                                    "Microsoft Store")));
 }
 } // namespace
+
+namespace
+{
+// Ids out of order take the other road to the mapping: decoded into private memory, sorted, then
+// copied; ids in order are decoded straight into it.
+TEST_F(AddressLibrary, IdsOutOfOrderAreSortedBeforeTheyResolve)
+{
+    const ProbeGame game;
+    game.write_library(library({{300000, 0x3008}, {100, 0x1000}, {299997, 0x80}, {105, 0x1008}}));
+    const auto run = game.resolve(L"100,105,299997,300000");
+    ASSERT_EQ(run.exit_code, 0u) << run.output;
+    for (const auto* line : {"id 100 is at offset 0x1000", "id 105 is at offset 0x1008",
+                             "id 299997 is at offset 0x80", "id 300000 is at offset 0x3008"})
+    {
+        EXPECT_TRUE(reported(run.output, line)) << line << "\n" << run.output;
+    }
+}
+} // namespace

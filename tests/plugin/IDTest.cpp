@@ -1,4 +1,4 @@
-#include "REL/ID.h"
+#include "REL/IDDatabase.h"
 
 #include "FakeGameLibrary.h"
 #include "game/IDs.h"
