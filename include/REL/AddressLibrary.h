@@ -122,7 +122,7 @@ struct unpack_state
 read_result unpack_entries(std::span<const std::byte> bytes, const header_t& header,
                            std::span<entry_t> slots, unpack_state& state);
 
-// Sorts the table by id, unsigned.
+// Sorts the table by id, unsigned; of entries with one id, which comes first is not defined.
 void sort_entries(std::span<entry_t> table);
 
 // The first of two entries with one id in a table sorted by id, or null when every id is unique.

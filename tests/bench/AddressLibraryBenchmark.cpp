@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <emmintrin.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -170,6 +171,50 @@ std::vector<entry_t> make_objects()
             offset += size;
         }
         entries.push_back({id, offset % kImage});
+    }
+    return entries;
+}
+
+// A real file's shape when its ids are not in order: the entries in offset order, their ids in runs
+// that ascend, each run's ids a stretch of the id space of its own (as ids given out to the
+// objects of one part of the image at a time, build after build), the runs in no order of id.
+// The id space is cut into runs of 1 to 400 entries, one id in ten skipped, and the runs are
+// shuffled; then each is laid out in offset order, most objects one pointer after the one before
+// (the 0x91 form), some further on. The ids are unique, so sorting them gives one table.
+std::vector<entry_t> make_out_of_order()
+{
+    random_source random(0x0DD0DE5);
+    struct run
+    {
+        std::uint64_t first_id;
+        std::size_t length;
+    };
+    std::vector<run> runs;
+    std::uint64_t next_id = 1;
+    for (std::size_t total = 0; total < kEntries;)
+    {
+        const auto length = std::min<std::size_t>(1 + random.below(400), kEntries - total);
+        runs.push_back({next_id, length});
+        // Room for every id of the run to skip one, then a gap to the next run's stretch.
+        next_id += 2 * length + random.below(50);
+        total += length;
+    }
+    for (std::size_t k = runs.size() - 1; k > 0; --k)
+    {
+        std::swap(runs[k], runs[random.below(k + 1)]);
+    }
+    std::vector<entry_t> entries;
+    entries.reserve(kEntries);
+    std::uint64_t offset = 0x1000;
+    for (const auto& [first_id, length] : runs)
+    {
+        auto id = first_id;
+        for (std::size_t k = 0; k < length; ++k)
+        {
+            offset += random.below(10) < 9 ? kPointerSize : kPointerSize * (2 + random.below(64));
+            entries.push_back({id, offset});
+            id += random.below(10) == 0 ? 2 : 1;
+        }
     }
     return entries;
 }
@@ -335,20 +380,30 @@ bool plain_decode(std::span<const std::byte> bytes, std::uint32_t pointer_size,
     return true;
 }
 
-// The decoder as the plugin runs it: the header, the entries into the table, and a sort only
-// when they did not come in order.
-bool decode(std::span<const std::byte> file, std::span<entry_t> table)
+// The entries into the table, nothing more: the header, then the decoder alone.
+read_result unpack(std::span<const std::byte> file, std::span<entry_t> table)
 {
     header_t header;
     const auto read = read_header(file, header);
     if (!read.ok() || header.address_count != table.size())
     {
-        return false;
+        return {.status = read_status::ends_early};
     }
-    const auto decoded = unpack_entries(file.subspan(read.position), header, table);
+    return unpack_entries(file.subspan(read.position), header, table);
+}
+
+// The decoder as the plugin runs it: the header, the entries into the table, and, only when they
+// did not come in order, a sort and the check that no id comes twice.
+bool decode(std::span<const std::byte> file, std::span<entry_t> table)
+{
+    const auto decoded = unpack(file, table);
     if (!decoded.in_order)
     {
         sort_entries(table);
+        if (find_duplicate(table))
+        {
+            return false;
+        }
     }
     return decoded.ok();
 }
@@ -370,14 +425,19 @@ bool plain(std::span<const std::byte> file, std::span<entry_t> table)
 struct library
 {
     std::string name;
-    std::vector<entry_t> entries; // in id order
+    std::vector<entry_t> entries; // in id order, as decoding and sorting give them
+    std::vector<entry_t> in_file; // in the file's order
     std::vector<std::byte> file;
 };
 
+// `entries` in the file's order.
 library make_library(std::string name, std::vector<entry_t> entries)
 {
     auto file = encode_file(REL::Version(1, 10, 32, 0), kPointerSize, "Starfield.exe", entries);
-    return {std::move(name), std::move(entries), std::move(file)};
+    auto sorted = entries;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const entry_t& left, const entry_t& right) { return left.id < right.id; });
+    return {std::move(name), std::move(sorted), std::move(entries), std::move(file)};
 }
 
 // A table of the library's size in pages the kernel has not handed out yet, as the plugin's new
@@ -474,7 +534,17 @@ void compare(benchmark::State& state, const library& lib, std::vector<timed_cont
         state.counters[std::string(contenders[k].name) + "_ms"] =
             seconds[k] * 1e3 / (static_cast<double>(state.iterations()) * kIterations);
     }
+    const auto entries = static_cast<double>(lib.entries.size());
+    for (std::size_t k = 0; k < contenders.size(); ++k)
+    {
+        state.counters[std::string(contenders[k].name) + "_ns_per_entry"] =
+            seconds[k] * 1e9 / (static_cast<double>(state.iterations()) * kIterations * entries);
+    }
     state.counters["decode_vs_memcpy"] = by_name["decode"] / by_name["memcpy"];
+    state.counters["decode_vs_store"] = by_name["decode"] / by_name["store"];
+    state.counters["decode_vs_store_fresh"] = by_name["decode_fresh"] / by_name["store_fresh"];
+    state.counters["memcpy_vs_store"] = by_name["memcpy"] / by_name["store"];
+    state.counters["decode_vs_unpack"] = by_name["decode"] / by_name["unpack"];
     state.counters["plainloop_vs_decode"] = by_name["plainloop"] / by_name["decode"];
     state.counters["decode_vs_memcpy_fresh"] = by_name["decode_fresh"] / by_name["memcpy_fresh"];
     state.counters["plainloop_vs_decode_fresh"] =
@@ -492,17 +562,36 @@ std::vector<timed_contender> contenders_of(const std::filesystem::path* stream_f
         std::memcpy(table.data(), lib.entries.data(), lib.entries.size() * sizeof(entry_t));
         return true;
     };
+    // The floor of any decoder: the table's 16-byte entries written, nothing read, with the
+    // decoder's own stores, one 16-byte store per entry. The values step from entry to entry as a
+    // run of usual entries does.
+    const contender store = [](const library&, std::span<entry_t> table)
+    {
+        const auto step = _mm_set_epi64x(kPointerSize, 1);
+        auto entry = _mm_set_epi64x(0x1000, 1);
+        for (auto& slot : table)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&slot), entry);
+            entry = _mm_add_epi64(entry, step);
+        }
+        return true;
+    };
     const contender ours = [](const library& lib, std::span<entry_t> table)
     {
         return decode(lib.file, table);
+    };
+    const contender alone = [](const library& lib, std::span<entry_t> table)
+    {
+        return unpack(lib.file, table).ok();
     };
     const contender loop = [](const library& lib, std::span<entry_t> table)
     {
         return plain(lib.file, table);
     };
     std::vector<timed_contender> out{
-        {"memcpy", false, copy},      {"decode", false, ours},      {"plainloop", false, loop},
-        {"memcpy_fresh", true, copy}, {"decode_fresh", true, ours}, {"plainloop_fresh", true, loop},
+        {"memcpy", false, copy},      {"decode", false, ours},         {"plainloop", false, loop},
+        {"store", false, store},      {"unpack", false, alone},        {"memcpy_fresh", true, copy},
+        {"decode_fresh", true, ours}, {"plainloop_fresh", true, loop}, {"store_fresh", true, store},
     };
     if (stream_file)
     {
@@ -601,14 +690,14 @@ class median_reporter : public benchmark::ConsoleReporter
 double usual_share(const library& lib)
 {
     std::size_t usual = 0;
-    for (std::size_t i = 1; i < lib.entries.size(); ++i)
+    for (std::size_t i = 1; i < lib.in_file.size(); ++i)
     {
-        const auto& before = lib.entries[i - 1];
-        const auto& entry = lib.entries[i];
+        const auto& before = lib.in_file[i - 1];
+        const auto& entry = lib.in_file[i];
         usual += entry.id == before.id + 1 && entry.offset != before.offset + 1 &&
                  entry.offset == (before.offset / kPointerSize + 1) * kPointerSize;
     }
-    return 100.0 * static_cast<double>(usual) / static_cast<double>(lib.entries.size());
+    return 100.0 * static_cast<double>(usual) / static_cast<double>(lib.in_file.size());
 }
 } // namespace
 
@@ -621,10 +710,9 @@ int main(int argc, char** argv)
     }
 
     const std::vector<library> libraries{
-        make_library("usual90", make_mixed(900)),
-        make_library("usual50", make_mixed(500)),
-        make_library("usual0", make_mixed(0)),
-        make_library("objects", make_objects()),
+        make_library("usual90", make_mixed(900)),        make_library("usual50", make_mixed(500)),
+        make_library("usual0", make_mixed(0)),           make_library("objects", make_objects()),
+        make_library("outoforder", make_out_of_order()),
     };
     const auto stream_path = std::filesystem::temp_directory_path() /
                              ("corbelwick-bench-" + std::to_string(::getpid()) + ".bin");
@@ -722,6 +810,27 @@ int main(int argc, char** argv)
         print("RATIO decode_vs_memcpy_fresh_" + lib.name, shape + "decode_vs_memcpy_fresh");
         print("RATIO plainloop_vs_decode_fresh_" + lib.name, shape + "plainloop_vs_decode_fresh");
     }
+    // How far each shape is from the limit: the decoder, the copy and the stores alone, per entry,
+    // into touched and into fresh pages, and the decoder against the stores.
+    figures << std::setprecision(3);
+    for (const auto& lib : libraries)
+    {
+        const auto shape = "shape_" + lib.name + ":";
+        for (const char* who :
+             {"decode", "memcpy", "store", "decode_fresh", "memcpy_fresh", "store_fresh"})
+        {
+            print("NS_PER_ENTRY " + std::string(who) + "_" + lib.name,
+                  shape + who + "_ns_per_entry");
+        }
+        print("RATIO decode_vs_store_" + lib.name, shape + "decode_vs_store");
+        print("RATIO decode_vs_store_fresh_" + lib.name, shape + "decode_vs_store_fresh");
+        print("RATIO memcpy_vs_store_" + lib.name, shape + "memcpy_vs_store");
+    }
+    // Ids out of order: the decode with its sort and duplicate check, as the plugin runs it,
+    // against the decode alone.
+    print("NS_PER_ENTRY unpack_outoforder", "shape_outoforder:unpack_ns_per_entry");
+    print("RATIO decode_vs_unpack_outoforder", "shape_outoforder:decode_vs_unpack");
+    figures << std::setprecision(2);
     print("NS lookup_present", "lookup_present");
     print("NS lookup_absent", "lookup_absent");
     print("NS lookup_chained", "lookup_chained");
