@@ -210,6 +210,9 @@ void IDDatabase::load_file(std::wstring_view path, const Version& version)
         const database::publication_lock lock(*name);
         stop = attach_or_publish(stream, reader, *name);
     }
+    // A read error of the stream (std::ios_base::failure, a system error): the file was found
+    // but cannot be read. The file-system errors of looking for the file are raised before
+    // load_file and must reach the caller, which ends the sequence and lets the game go on.
     catch (const std::system_error&)
     {
         report_cannot_load(path, version);
