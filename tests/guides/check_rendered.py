@@ -17,9 +17,9 @@ import tempfile
 
 source = pathlib.Path(sys.argv[1])
 renderer_path = source / "tools" / "render-guide.py"
-spec = importlib.util.spec_from_file_location("render_guide", renderer_path)
-renderer = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(renderer)
+loader_spec = importlib.util.spec_from_file_location("render_guide", renderer_path)
+renderer = importlib.util.module_from_spec(loader_spec)
+loader_spec.loader.exec_module(renderer)
 
 WIDTH = 100  # Notepad's window at a usual size, with word wrap off
 failures = []
