@@ -1,23 +1,12 @@
 #pragma once
 
+#include "util/UniqueHandle.h"
+
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace REL::database
 {
-// Owners of a Windows handle and of a mapped view, each released when its owner goes.
-struct handle_closer
-{
-    void operator()(void* handle) const;
-};
-struct view_unmapper
-{
-    void operator()(void* view) const;
-};
-using unique_handle = std::unique_ptr<void, handle_closer>;
-using unique_view = std::unique_ptr<void, view_unmapper>;
-
 // A named mapping of the system paging file, read and write, and its one view from offset 0.
 class shared_map_t
 {
@@ -48,10 +37,6 @@ class publication_lock
     explicit publication_lock(const std::wstring& mapping_name);
 
   private:
-    struct releaser
-    {
-        void operator()(void* mutex) const;
-    };
-    std::unique_ptr<void, releaser> mutex_;
+    unique_owned_mutex mutex_;
 };
 } // namespace REL::database

@@ -4,6 +4,7 @@
 
 #include "REL/Module.h"
 #include "util/Text.h"
+#include "util/UniqueHandle.h"
 
 #include <fmt/format.h>
 
@@ -98,15 +99,10 @@ DWORD status_error(const std::wstring& path)
         return 0;
     }
     // A link: what it points at must exist too.
-    const HANDLE target = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (target == INVALID_HANDLE_VALUE)
-    {
-        return GetLastError();
-    }
-    CloseHandle(target);
-    return 0;
+    const unique_file target(CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return target ? 0 : GetLastError();
 }
 } // namespace
 

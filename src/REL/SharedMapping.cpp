@@ -6,16 +6,6 @@
 
 namespace REL::database
 {
-void handle_closer::operator()(void* handle) const
-{
-    CloseHandle(handle);
-}
-
-void view_unmapper::operator()(void* view) const
-{
-    UnmapViewOfFile(view);
-}
-
 void shared_map_t::close()
 {
     view_.reset();
@@ -65,7 +55,7 @@ bool shared_map_t::create(const std::wstring& name, std::uint64_t size)
         return false;
     }
     view_ = map_view(handle_, size);
-    return view_ != nullptr;
+    return static_cast<bool>(view_);
 }
 
 // A cold load holds the lock for tens of milliseconds; the bound leaves a slow disk room and still
@@ -75,13 +65,13 @@ constexpr DWORD kPublicationWaitSeconds = 5;
 publication_lock::publication_lock(const std::wstring& mapping_name)
 {
     const auto name = mapping_name + L"-publishing";
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    unique_handle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
     if (!mutex)
     {
         return; // loaders go on unguarded, as they would without this lock
     }
     // WAIT_ABANDONED: the holder ended without releasing it, and the lock is this loader's now.
-    const DWORD waited = WaitForSingleObject(mutex, kPublicationWaitSeconds * 1000);
+    const DWORD waited = WaitForSingleObject(mutex.get(), kPublicationWaitSeconds * 1000);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
     {
         if (waited == WAIT_TIMEOUT)
@@ -90,15 +80,8 @@ publication_lock::publication_lock(const std::wstring& mapping_name)
                         "seconds; loading without it",
                         kPublicationWaitSeconds);
         }
-        CloseHandle(mutex);
         return;
     }
-    mutex_.reset(mutex);
-}
-
-void publication_lock::releaser::operator()(void* mutex) const
-{
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+    mutex_.reset(mutex.release());
 }
 } // namespace REL::database

@@ -5,6 +5,7 @@
 #include "SFSE/DebuggerSink.h"
 #include "SFSE/PluginVersionData.h"
 #include "util/ModuleFileName.h"
+#include "util/UniqueHandle.h"
 
 #include <fmt/format.h>
 #include <spdlog/pattern_formatter.h>
@@ -21,16 +22,15 @@ namespace SFSE::log
 {
 std::optional<std::filesystem::path> log_directory()
 {
-    wchar_t* folder = nullptr;
-    const HRESULT result = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &folder);
+    // The folder's string is to be freed even when the call fails; its owner frees it.
+    unique_cotaskmem_string folder;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, folder.put());
     if (FAILED(result) || !folder)
     {
         SPDLOG_ERROR("failed to get known folder path");
-        CoTaskMemFree(folder);
         return std::nullopt;
     }
-    std::filesystem::path directory(folder);
-    CoTaskMemFree(folder);
+    const std::filesystem::path directory(folder.get());
     return directory / "My Games" / "Starfield" / "SFSE" / "Logs";
 }
 

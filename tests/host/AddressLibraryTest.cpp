@@ -3,6 +3,7 @@
 #include "REL/AddressLibrary.h"
 #include "support/GameVersion.h"
 #include "support/SourceLine.h"
+#include "util/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -177,13 +178,13 @@ TEST_P(Platforms, AnExistingMappingTooSmallForTheTableCannotBeUsed)
     {
         entries.push_back({id, id * 8});
     }
-    const HANDLE small = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16,
-                                            mapping_name(GetParam()).c_str());
-    ASSERT_NE(small, nullptr);
+    unique_handle small(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16,
+                                           mapping_name(GetParam()).c_str()));
+    ASSERT_TRUE(small);
     const ProbeGame game(GetParam());
     game.write_library(library(entries));
     const auto run = game.resolve(L"100");
-    CloseHandle(small);
+    small.reset();
     expect_fatal(run, id_fatal_text("report_and_fail(\"failed to create shared mapping\")",
                                     "failed to create shared mapping"));
 }
@@ -316,7 +317,7 @@ TEST_F(AddressLibrary, ASecondProcessUsesThePublishedTable)
                                                    "Microsoft Store")));
 
     const auto event_name = L"corbelwick-hold-" + std::to_wstring(GetCurrentProcessId());
-    const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+    const unique_handle release(CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
     const ProbeGame publisher;
     publisher.write_library(whole);
     auto arguments = publisher.arguments(L"100");
@@ -325,9 +326,8 @@ TEST_F(AddressLibrary, ASecondProcessUsesThePublishedTable)
     ASSERT_TRUE(held.wait_for_line("host: holding"));
 
     const auto run = alone.resolve(L"100,300000");
-    SetEvent(release);
+    SetEvent(release.get());
     EXPECT_EQ(held.finish().exit_code, 0u);
-    CloseHandle(release);
 
     EXPECT_EQ(run.exit_code, 0u) << run.output;
     EXPECT_TRUE(reported(run.output, "id 100 is at offset 0x1000")) << run.output;
@@ -393,33 +393,30 @@ class PublicationLock : public testing::Test
     }
 
     // The lock of a Microsoft Store game, as a game folder is one; this handle keeps it in being.
-    const HANDLE lock_ =
-        CreateMutexW(nullptr, FALSE, (mapping_name(false) + L"-publishing").c_str());
-
-    void TearDown() override { CloseHandle(lock_); }
+    const unique_handle lock_{
+        CreateMutexW(nullptr, FALSE, (mapping_name(false) + L"-publishing").c_str())};
 
     // Takes the lock on a thread of its own and keeps it until `let_go` is set, or a minute has
     // passed, so that a game that waits without a bound ends this test late, not never.
     std::thread hold_lock(HANDLE let_go) const
     {
-        HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const unique_handle taken(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         std::thread holder(
-            [this, taken, let_go]
+            [this, taken = taken.get(), let_go]
             {
-                WaitForSingleObject(lock_, INFINITE);
+                WaitForSingleObject(lock_.get(), INFINITE);
+                const mutex_release held(lock_.get());
                 SetEvent(taken);
                 WaitForSingleObject(let_go, 60'000);
-                ReleaseMutex(lock_);
             });
-        WaitForSingleObject(taken, INFINITE);
-        CloseHandle(taken);
+        WaitForSingleObject(taken.get(), INFINITE);
         return holder;
     }
 
     // Takes the lock on a thread that then ends holding it, as a game that crashes in its load.
     void abandon_lock() const
     {
-        std::thread([this] { WaitForSingleObject(lock_, INFINITE); }).join();
+        std::thread([this] { WaitForSingleObject(lock_.get(), INFINITE); }).join();
     }
 };
 
@@ -439,36 +436,34 @@ class Release
         : event_(CreateEventW(nullptr, TRUE, FALSE, name.c_str()))
     {
         CreateTimerQueueTimer(
-            &timer_, nullptr, [](void* event, BOOLEAN) { SetEvent(event); }, event_, 60'000, 0,
-            WT_EXECUTEONLYONCE);
+            &timer_, nullptr, [](void* event, BOOLEAN) { SetEvent(event); }, event_.get(), 60'000,
+            0, WT_EXECUTEONLYONCE);
     }
     ~Release()
     {
         DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
-        SetEvent(event_);
-        CloseHandle(event_);
+        SetEvent(event_.get());
     }
     Release(const Release&) = delete;
     Release& operator=(const Release&) = delete;
 
-    void set() const { SetEvent(event_); }
+    void set() const { SetEvent(event_.get()); }
 
   private:
-    HANDLE event_;
+    unique_handle event_;
     HANDLE timer_ = nullptr;
 };
 
 TEST_F(PublicationLock, AHolderThatNeverLetsGoDelaysAGameByTheBoundAtMost)
 {
-    const HANDLE let_go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    auto holder = hold_lock(let_go);
+    const unique_handle let_go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    auto holder = hold_lock(let_go.get());
     const GameFolder game;
     const auto started = std::chrono::steady_clock::now();
     const auto run = game.run({L"--language", L"fr"});
     const auto waited = std::chrono::steady_clock::now() - started;
-    SetEvent(let_go);
+    SetEvent(let_go.get());
     holder.join();
-    CloseHandle(let_go);
 
     EXPECT_EQ(run.exit_code, 0u) << run.output;
     EXPECT_TRUE(reported(run.output, kPatched)) << run.output;
@@ -562,19 +557,19 @@ TEST_F(AddressLibrary, APublishedTableSmallerThanTheCountCannotBeLoaded)
     const auto name =
         L"CommonLibSF-Offsets-v2-" + fs::path(kGameVersion.text("-")).wstring() + L"-1";
     const auto size = published.size() * sizeof(entry_t);
-    const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                              static_cast<DWORD>(size), name.c_str());
-    ASSERT_NE(mapping, nullptr);
-    void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size);
-    ASSERT_NE(view, nullptr);
-    std::memcpy(view, published.data(), size);
+    unique_handle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                             static_cast<DWORD>(size), name.c_str()));
+    ASSERT_TRUE(mapping);
+    unique_view view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, size));
+    ASSERT_TRUE(view);
+    std::memcpy(view.get(), published.data(), size);
 
     const ProbeGame game;
     const auto whole = library();
     game.write_library({whole.begin(), whole.begin() + kHeaderSize}); // counts four
     const auto run = game.resolve(L"100");
-    UnmapViewOfFile(view);
-    CloseHandle(mapping);
+    view.reset();
+    mapping.reset();
     expect_fatal(run, id_fatal_text("report_and_fail(fmt::format(kCannotLoad",
                                     cannot_load_message(game.folder.path() / library_path(false),
                                                         "Microsoft Store")));

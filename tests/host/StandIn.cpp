@@ -116,34 +116,33 @@ GameFolder::Started GameFolder::start_program(const fs::path& program,
                                               const fs::path& directory) const
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0))
+    unique_handle read_end;
+    unique_handle write_end;
+    if (!CreatePipe(read_end.put(), write_end.put(), &inherit, 0))
     {
         throw std::runtime_error("CreatePipe failed");
     }
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = write_end;
-    startup.hStdError = write_end;
+    startup.hStdOutput = write_end.get();
+    startup.hStdError = write_end.get();
     PROCESS_INFORMATION process{};
     auto line = command_line(program, arguments);
     const auto working_directory = directory.empty() ? game_ : directory;
     const bool started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, working_directory.c_str(), &startup, &process);
     const DWORD error = GetLastError();
-    CloseHandle(write_end);
+    write_end.reset();
     if (!started)
     {
-        CloseHandle(read_end);
         throw std::runtime_error("CreateProcessW failed with error " + std::to_string(error));
     }
-    CloseHandle(process.hThread);
-    return Started(process.hProcess, read_end);
+    const unique_handle thread(process.hThread);
+    return Started(unique_handle(process.hProcess), std::move(read_end));
 }
 
 GameFolder::Run GameFolder::run(const std::vector<std::wstring>& arguments,
@@ -170,7 +169,7 @@ bool GameFolder::Started::wait_for_line(const std::string& line)
         {
             return true;
         }
-        if (!ReadFile(output_, buffer, sizeof buffer, &read, nullptr) || read == 0)
+        if (!ReadFile(output_.get(), buffer, sizeof buffer, &read, nullptr) || read == 0)
         {
             return false;
         }
@@ -183,30 +182,27 @@ GameFolder::Run GameFolder::Started::finish()
     Run result{};
     char buffer[4096];
     DWORD read = 0;
-    while (ReadFile(output_, buffer, sizeof buffer, &read, nullptr) && read > 0)
+    while (ReadFile(output_.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
     {
         output_text_.append(buffer, read);
     }
-    WaitForSingleObject(process_, INFINITE);
-    GetExitCodeProcess(process_, &result.exit_code);
-    CloseHandle(process_);
-    CloseHandle(output_);
-    process_ = nullptr;
+    WaitForSingleObject(process_.get(), INFINITE);
+    GetExitCodeProcess(process_.get(), &result.exit_code);
+    process_.reset();
+    output_.reset();
     result.output = std::move(output_text_);
     return result;
 }
 
 fs::path plugin_log_path()
 {
-    wchar_t* documents = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents)))
+    unique_cotaskmem_string documents;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, documents.put())))
     {
         throw std::runtime_error("no Documents folder");
     }
-    fs::path path =
-        fs::path(documents) / L"My Games" / L"Starfield" / L"SFSE" / L"Logs" / L"Corbelwick.log";
-    CoTaskMemFree(documents);
-    return path;
+    return fs::path(documents.get()) / L"My Games" / L"Starfield" / L"SFSE" / L"Logs" /
+           L"Corbelwick.log";
 }
 
 std::optional<std::string> read_plugin_log()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "util/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A game folder of its own for one test: the stand-in as Starfield.exe and the built plugin in
@@ -33,7 +36,10 @@ class GameFolder
     class Started
     {
       public:
-        Started(HANDLE process, HANDLE output) : process_(process), output_(output) {}
+        Started(unique_handle process, unique_handle output)
+            : process_(std::move(process)), output_(std::move(output))
+        {
+        }
         Started(const Started&) = delete;
         Started& operator=(const Started&) = delete;
         ~Started();
@@ -42,8 +48,8 @@ class GameFolder
         Run finish();
 
       private:
-        HANDLE process_;
-        HANDLE output_;
+        unique_handle process_;
+        unique_handle output_;
         std::string output_text_;
     };
     Started start(const std::vector<std::wstring>& arguments,

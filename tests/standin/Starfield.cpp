@@ -55,6 +55,7 @@
 #include "support/FakeGame.h"
 #include "support/GameVersion.h"
 #include "util/Text.h"
+#include "util/UniqueHandle.h"
 
 #include <fmt/format.h>
 
@@ -398,16 +399,15 @@ bool register_listener(SFSE::PluginHandle handle, const char* sender,
 }
 
 // The named event, opened if the caller made it, made otherwise: then only ending the process
-// ends a wait for it. Null when neither can be done.
-HANDLE named_event(const std::wstring& event_name)
+// ends a wait for it. Empty when neither can be done.
+unique_handle named_event(const std::wstring& event_name)
 {
-    return CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+    return unique_handle(CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
 }
 
-void wait_until_set(HANDLE event)
+void wait_until_set(const unique_handle& event)
 {
-    WaitForSingleObject(event, INFINITE);
-    CloseHandle(event);
+    WaitForSingleObject(event.get(), INFINITE);
 }
 
 int WINAPI show_message_box(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
@@ -420,7 +420,7 @@ int WINAPI show_message_box(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
     report(fmt::format("message box title [{}]", caption ? utf8(caption) : "(default)"));
     report(fmt::format("message box type {}", type));
     report(fmt::format("message box text [{}]", text ? utf8(text) : ""));
-    if (const HANDLE event = held.empty() ? nullptr : named_event(held))
+    if (const auto event = held.empty() ? unique_handle() : named_event(held))
     {
         wait_until_set(event);
     }
@@ -822,7 +822,7 @@ void resolve_ids(const std::vector<std::uint64_t>& ids)
 
 void hold(const std::wstring& event_name)
 {
-    const HANDLE event = named_event(event_name);
+    const auto event = named_event(event_name);
     if (!event)
     {
         report("no event to wait for");

@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "util/UniqueHandle.h"
+
 #include <windows.h>
 
 std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
@@ -12,10 +14,10 @@ file_kind kind_of(const std::filesystem::path& path, std::error_code& error)
     error.clear();
     // No access asked, so that nothing is kept from opening it; the link or junction itself,
     // not its target; a directory as well as a file.
-    const HANDLE file = CreateFileW(
+    const unique_file file(CreateFileW(
         path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file)
     {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
@@ -28,7 +30,7 @@ file_kind kind_of(const std::filesystem::path& path, std::error_code& error)
 
     auto kind = file_kind::other;
     FILE_ATTRIBUTE_TAG_INFO info{};
-    switch (GetFileType(file))
+    switch (GetFileType(file.get()))
     {
     case FILE_TYPE_CHAR:
         kind = file_kind::device;
@@ -37,7 +39,7 @@ file_kind kind_of(const std::filesystem::path& path, std::error_code& error)
         kind = file_kind::pipe;
         break;
     case FILE_TYPE_DISK:
-        if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info))
+        if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info))
         {
             error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
         }
@@ -60,6 +62,5 @@ file_kind kind_of(const std::filesystem::path& path, std::error_code& error)
     default:
         break;
     }
-    CloseHandle(file);
     return kind;
 }
