@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Keeps the players' guides true to the code: every message of the README's troubleshooting table
 # must still be written somewhere in the sources, each translated guide's table must quote the
-# same messages, every game version a guide names must be the one the plugin is built for, and
-# the README's version must be the project's.
+# same messages, every game version a guide names must be the one the plugin is built for, the
+# README's layout table must name every file under src/ and include/, and the README's version
+# must be the project's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +43,15 @@ for guide in README.md docs/guide.*.md tools/versionlib/README.md; do
             complain "$guide: names game version $named, but the plugin is built for $game"
     done
 done
+
+# A newcomer finds each file's job in the README's layout table: every file under src/ and
+# include/ is named there, in backquotes.
+layout=$(awk '/^### Layout$/ { on = 1; next } /^### / { on = 0 } on' README.md)
+[ -n "$layout" ] || complain "README.md: no layout section found"
+while IFS= read -r file; do
+    grep -qF -- "\`$file\`" <<<"$layout" ||
+        complain "README.md: the layout table does not name $file"
+done < <(find src include -type f | sort)
 
 version=$(sed -n 's/^project(Corbelwick VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
 grep -q "^Corbelwick $version, for Starfield $game " README.md ||

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 // Address-library ids of the game objects and functions the plugin reaches.
 namespace game::id

@@ -11,6 +11,10 @@
 namespace SFSE::log
 {
 // Sends each formatted record to an attached debugger; writes nothing while none is attached.
+// Not spdlog's msvc_sink: in Debian 12's spdlog (1.10) it passes every record to
+// OutputDebugStringA, with no check for a debugger and no way to ask for one, and as the UTF-8
+// bytes, which a debugger reads as text of the ANSI code page. The plugin's log goes to a debugger
+// only while one is attached, and in UTF-16, so that paths and names in any language arrive whole.
 template <class Mutex>
 class debugger_sink final : public spdlog::sinks::base_sink<Mutex>
 {

@@ -5,11 +5,9 @@
 #include "REL/Version.h"
 #include "util/Fatal.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace REL
 {
