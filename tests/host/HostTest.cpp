@@ -256,7 +256,7 @@ TEST_F(FatalPath, AFailedModuleNameQueryLeavesTheDefaultTitle)
 TEST_F(FatalPath, AnIncompleteGameModuleDescriptorEndsTheProcess)
 {
     const std::wstring module_cpp = L"src/REL/Module.cpp";
-    const std::wstring module_h = L"src/REL/Module.h";
+    const std::wstring module_h = L"include/REL/Module.h";
     const auto version_line = source_line(
         source_file(module_cpp), "report_and_fail(fmt::format(\"failed to read the version");
     const struct

@@ -68,7 +68,7 @@ TEST(LookupModule, ANullBaseEndsTheProcess)
         },
         testing::ExitedWithCode(1),
         "\\[critical\\] \\[Module\\.h:" +
-            std::to_string(source_line(source_file(L"src/REL/Module.h"),
+            std::to_string(source_line(source_file(L"include/REL/Module.h"),
                                        "report_and_fail(\"failed to initializing module")) +
             "\\] <failed to initializing module info with null module base>");
 }
