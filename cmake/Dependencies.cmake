@@ -20,7 +20,11 @@ if(CMAKE_CROSSCOMPILING)
     set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's source, built with the cross compiler")
     set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
+    # Another project's code: its warnings are not ours to fail on.
+    block()
+        set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
+        add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
+    endblock()
 
     # Each Windows test runs under Wine in the build tree's own prefix and home, the ones that
     # tools/wine-session.sh keeps a server up for. Without Wine's preloader, a randomised Linux
