@@ -30,9 +30,11 @@ if(CMAKE_CROSSCOMPILING)
     # tools/wine-session.sh keeps a server up for. Without Wine's preloader, a randomised Linux
     # heap now and then lands on the page every Windows process maps at 0x7ffe0000 and the
     # process exits at once; with address randomisation off the heap always starts below it.
+    # The prefix is named here alone: the Makefile and the scripts read it from the build tree.
     find_program(WINE64 NAMES wine64 PATHS /usr/lib/wine REQUIRED NO_CMAKE_FIND_ROOT_PATH)
     find_program(SETARCH NAMES setarch REQUIRED NO_CMAKE_FIND_ROOT_PATH)
     set(wineprefix ${PROJECT_BINARY_DIR}/wineprefix)
+    file(WRITE ${PROJECT_BINARY_DIR}/generated/wineprefix.txt "${wineprefix}\n")
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env WINEPREFIX=${wineprefix} HOME=${wineprefix}/home WINEDEBUG=-all
         ${SETARCH} -R ${WINE64})
