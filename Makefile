@@ -1,12 +1,12 @@
 # The one entry point: `make demo` and `make test` work on a fresh Debian 12 machine.
 .PHONY: all deps dll tools test demo package reproducible fuzz bench format clean
 
-WINEPREFIX_DIR := build/mingw/wineprefix
 # The demo's interface language; only a LANGUAGE given on the command line counts, since the
 # environment's LANGUAGE is the user's locale list.
 DEMO_LANGUAGE := $(if $(filter command line,$(origin LANGUAGE)),$(LANGUAGE),fr)
 FUZZ_SECONDS ?= 60
-WINE_SESSION := tools/wine-session.sh $(WINEPREFIX_DIR)
+# The Windows programs run in the mingw build tree's Wine prefix, which its configuration names.
+WINE_SESSION = tools/wine-session.sh "$$(cat build/mingw/generated/wineprefix.txt)"
 
 all: dll
 

@@ -20,15 +20,21 @@ if(CMAKE_CROSSCOMPILING)
     set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's source, built with the cross compiler")
     set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
+    # Another project's code: its warnings are not ours to fail on.
+    block()
+        set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
+        add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
+    endblock()
 
     # Each Windows test runs under Wine in the build tree's own prefix and home, the ones that
     # tools/wine-session.sh keeps a server up for. Without Wine's preloader, a randomised Linux
     # heap now and then lands on the page every Windows process maps at 0x7ffe0000 and the
     # process exits at once; with address randomisation off the heap always starts below it.
+    # The prefix is named here alone: the Makefile and the scripts read it from the build tree.
     find_program(WINE64 NAMES wine64 PATHS /usr/lib/wine REQUIRED NO_CMAKE_FIND_ROOT_PATH)
     find_program(SETARCH NAMES setarch REQUIRED NO_CMAKE_FIND_ROOT_PATH)
     set(wineprefix ${PROJECT_BINARY_DIR}/wineprefix)
+    file(WRITE ${PROJECT_BINARY_DIR}/generated/wineprefix.txt "${wineprefix}\n")
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env WINEPREFIX=${wineprefix} HOME=${wineprefix}/home WINEDEBUG=-all
         ${SETARCH} -R ${WINE64})

@@ -8,10 +8,11 @@ build=$(realpath "$1")
 shift
 game="$build/demo/Starfield"
 
+# A game folder as a player's: the stand-in's program, the plugin where SFSE looks for it.
 rm -rf "$build/demo"
-mkdir -p "$game/Data/SFSE/Plugins"
-cp "$build/tests/Starfield.exe" "$game/"
-cp "$build/Corbelwick.dll" "$game/Data/SFSE/Plugins/"
+for component in standin plugin; do
+    cmake --install "$build" --prefix "$game" --component "$component" >/dev/null
+done
 
 echo "== The stand-in game and host, started in $game"
 status=0

@@ -10,10 +10,11 @@ build=$(realpath "$1")
 runs=${2:-5}
 wine=/usr/lib/wine/wine64
 game="$build/measure/Starfield"
+# A game folder as a player's: the stand-in's program, the plugin where SFSE looks for it.
 rm -rf "$build/measure"
-mkdir -p "$game/Data/SFSE/Plugins"
-cp "$build/tests/Starfield.exe" "$game/"
-cp "$build/Corbelwick.dll" "$game/Data/SFSE/Plugins/"
+for component in standin plugin; do
+    cmake --install "$build" --prefix "$game" --component "$component" >/dev/null
+done
 
 log() {
     find -L "$WINEPREFIX/drive_c/users" -path '*/Documents/My Games/Starfield/SFSE/Logs/Corbelwick.log' | head -n 1

@@ -28,10 +28,16 @@ cmake --build "$build/linux" --target versionlib
 epoch=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 1798675200)
 export SOURCE_DATE_EPOCH=$epoch
 
+# The archives' folders as the build trees' install rules lay them out: the plugin's part of the
+# game folder, and the tools, the Linux program beside the Windows one.
 stage="$build/package"
 rm -rf "$stage"
+install_into() { cmake --install "$1" --prefix "$2" --component "$3" >/dev/null; }
+install_into "$build" "$stage/main" plugin
+install_into "$build" "$stage/tools" tools
+install_into "$build/linux" "$stage/tools" tools
 plugins="$stage/main/Data/SFSE/Plugins"
-mkdir -p "$plugins" "$stage/tools" "$stage/symbols"
+mkdir -p "$stage/symbols"
 
 # The guides as text files for Windows, lines that fit Notepad's window, CRLF line ends and a
 # UTF-8 byte-order mark.
@@ -39,19 +45,19 @@ guide_text() { python3 "$source_dir/tools/render-guide.py" "$1" "$2"; }
 
 # The shipped programs without their debug information, which goes to the symbols archive; each
 # names its debug file, so that debuggers and addr2line find the functions and lines again.
-strip_into() {
-    local binary=$1 target=$2
+strip_staged() {
+    local binary=$1
     local debug="$stage/symbols/$(basename "$binary").debug"
     "$objcopy" --only-keep-debug "$binary" "$debug"
-    "$objcopy" --strip-all --add-gnu-debuglink="$debug" "$binary" "$target"
-    if x86_64-w64-mingw32-objdump -h "$target" | grep -q ' \.debug_'; then
-        echo "package.sh: $target still carries debug sections" >&2
+    "$objcopy" --strip-all --add-gnu-debuglink="$debug" "$binary"
+    if x86_64-w64-mingw32-objdump -h "$binary" | grep -q ' \.debug_'; then
+        echo "package.sh: $binary still carries debug sections" >&2
         exit 1
     fi
 }
-strip_into "$build/Corbelwick.dll" "$plugins/Corbelwick.dll"
-strip_into "$build/versionlib.exe" "$stage/tools/versionlib.exe"
-strip_into "$build/linux/bin/versionlib" "$stage/tools/versionlib"
+strip_staged "$plugins/Corbelwick.dll"
+strip_staged "$stage/tools/versionlib.exe"
+strip_staged "$stage/tools/versionlib"
 
 # The players' guide is the README up to its developers' part; the translations stand beside it.
 awk '/^## For developers/ { exit } { print }' "$source_dir/README.md" >"$stage/guide.md"
