@@ -5,6 +5,7 @@ WINEPREFIX_DIR := build/mingw/wineprefix
 # The demo's interface language; only a LANGUAGE given on the command line counts, since the
 # environment's LANGUAGE is the user's locale list.
 DEMO_LANGUAGE := $(if $(filter command line,$(origin LANGUAGE)),$(LANGUAGE),fr)
+# The fuzzers' time in all, shared between them by tools/run-fuzzer.sh.
 FUZZ_SECONDS ?= 60
 WINE_SESSION := tools/wine-session.sh $(WINEPREFIX_DIR)
 
