@@ -1,6 +1,6 @@
 #include "GameFolder.h"
 
-#include "FileSystem.h"
+#include "PerSystemFiles.h"
 
 #include "REL/AddressLibrary.h"
 

@@ -1,11 +1,13 @@
-#include "Checker.h"
+// versionlib check: the game in a folder, or a file, and the verdict on its address library.
+
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ExecutableVersion.h"
-#include "FileSystem.h"
-#include "Files.h"
 #include "GameFolder.h"
 #include "Library.h"
+#include "PerSystemFiles.h"
+#include "Verdict.h"
+#include "WholeFiles.h"
 
 #include <algorithm>
 #include <cstdint>

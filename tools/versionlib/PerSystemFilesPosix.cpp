@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "PerSystemFiles.h"
 
 #include "GameFolder.h"
 
