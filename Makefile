@@ -4,6 +4,7 @@
 # The demo's interface language; only a LANGUAGE given on the command line counts, since the
 # environment's LANGUAGE is the user's locale list.
 DEMO_LANGUAGE := $(if $(filter command line,$(origin LANGUAGE)),$(LANGUAGE),fr)
+# The fuzzers' time in all, shared between them by tools/run-fuzzer.sh.
 FUZZ_SECONDS ?= 60
 # The Windows programs run in the mingw build tree's Wine prefix, which its configuration names.
 WINE_SESSION = tools/wine-session.sh "$$(cat build/mingw/generated/wineprefix.txt)"

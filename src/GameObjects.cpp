@@ -13,7 +13,7 @@ std::uint64_t OffsetInGameImage(std::uint64_t address)
 
 REL::database::placement Placement(std::uint64_t id, std::uint64_t address)
 {
-    const auto& object = game::used(id);
+    const auto& object = game::used_object_of(id);
     return REL::database::place(REL::host_module().layout(), object.kind,
                                 OffsetInGameImage(address), object.size);
 }
@@ -25,7 +25,7 @@ bool IsReachable(std::uint64_t id, std::uint64_t address, std::string_view tag)
     {
         return true;
     }
-    const auto& object = game::used(id);
+    const auto& object = game::used_object_of(id);
     const auto* outside = object.kind == game::object_kind::function ? "is outside the game's code."
                           : where == REL::database::placement::outside_image
                               ? "is outside the game image."

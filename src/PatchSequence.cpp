@@ -16,7 +16,8 @@ namespace
 {
 constexpr std::size_t kPatchedByteOffset = 63;
 // The bytes from the function's entry whose protection is changed, which hold the patched one.
-constexpr std::size_t kProtectedSize = game::used(game::id::PlayerNameAndAddressGetter).size;
+constexpr std::size_t kProtectedSize =
+    game::used_object_of(game::id::PlayerNameAndAddressGetter).size;
 static_assert(kPatchedByteOffset < kProtectedSize);
 
 struct TitleNames

@@ -35,8 +35,8 @@ inline constexpr std::array<used_id, 6> kUsedIds{{
     {id::PlayerNameAndAddressGetter, "PlayerNameAndAddressGetter", object_kind::function, 100},
 }};
 
-// The entry of kUsedIds for `id`, one of the six.
-constexpr const used_id& used(std::uint64_t id)
+// The entry of kUsedIds for `id`, one of the six: its name, its kind and its size.
+constexpr const used_id& used_object_of(std::uint64_t id)
 {
     for (const auto& entry : kUsedIds)
     {

@@ -673,7 +673,7 @@ std::vector<MisplacedObject> misplaced_inside_the_image()
     const auto row = [](const Object& object, std::string_view placement, const wchar_t* where,
                         std::string_view what)
     {
-        const auto name = std::string(game::used(object.id).name);
+        const auto name = std::string(game::used_object_of(object.id).name);
         return MisplacedObject{
             object.name + std::string(placement),
             {object.language, L"fr", L"--place", std::to_wstring(object.id) + L"=" + where},

@@ -382,6 +382,31 @@ std::string executable_file(game_executable executable)
     return "MZ, and no more";
 }
 
+// The game's names as they are written on disk: as the game names them, or in another case.
+enum class letter_case
+{
+    as_named,
+    lower,
+    upper,
+};
+
+std::string in_case(std::string_view name, letter_case spelling)
+{
+    std::string out(name);
+    for (auto& c : out)
+    {
+        if (spelling == letter_case::lower && c >= 'A' && c <= 'Z')
+        {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        else if (spelling == letter_case::upper && c >= 'a' && c <= 'z')
+        {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
 struct game_case
 {
     std::string what;
@@ -401,6 +426,8 @@ struct game_case
     std::string out = "";
     std::string err = "";
     game_executable executable = game_executable::game;
+    // How the game's names are written in its folder.
+    letter_case spelling = letter_case::as_named;
 };
 
 std::string path_string(std::initializer_list<std::string_view> parts)
@@ -623,11 +650,34 @@ std::vector<game_case> game_cases()
     };
 }
 
+// Every case with the game's names as the game names them, then in lower and in upper case,
+// which the game finds all the same, on Windows and under Wine alike: to the same verdict.
+std::vector<game_case> game_cases_in_each_case()
+{
+    std::vector<game_case> cases;
+    for (const auto spelling : {letter_case::as_named, letter_case::lower, letter_case::upper})
+    {
+        for (auto c : game_cases())
+        {
+            c.what += spelling == letter_case::as_named ? ""
+                      : spelling == letter_case::lower  ? ", the game's names in lower case"
+                                                        : ", the game's names in upper case";
+            c.spelling = spelling;
+            cases.push_back(std::move(c));
+        }
+    }
+    return cases;
+}
+
 TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
 {
-    for (const auto& c : game_cases())
+    for (const auto& c : game_cases_in_each_case())
     {
         SCOPED_TRACE(c.what);
+        const auto spelt = [&c](std::string_view name)
+        {
+            return in_case(name, c.spelling);
+        };
         leave();
         fs::remove_all(dir_);
         fs::create_directory(dir_);
@@ -636,27 +686,29 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
         const auto executable = executable_file(c.executable);
         if (c.executable != game_executable::none)
         {
-            write(game_folder + "/Starfield.exe", executable);
+            write(game_folder + "/" + spelt("Starfield.exe"), executable);
         }
         if (c.steam)
         {
-            write(game_folder + "/steam_api64.dll", "");
+            write(game_folder + "/" + spelt("steam_api64.dll"), "");
         }
         const auto game = c.executable == game_executable::game ? layout_of(executable) : layout{};
-        const auto plugins = game_folder + "/Data/SFSE/Plugins/";
+        const auto plugins =
+            game_folder + "/" + spelt("Data") + "/" + spelt("SFSE") + "/" + spelt("Plugins") + "/";
         fs::create_directories(utf8_path(at(plugins)));
         const auto file = library_name(c.steam != c.named_for_other_store);
         if (const auto library = c.library(game))
         {
-            write(plugins + file, *library);
+            write(plugins + spelt(file), *library);
         }
         if (c.other_store_file)
         {
-            write(plugins + library_name(!c.steam), library_file({}));
+            write(plugins + spelt(library_name(!c.steam)), library_file({}));
         }
 
         std::vector<std::string_view> args;
-        const auto relative_file = path_string({c.folder, "Data", "SFSE", "Plugins", file});
+        const auto relative_file =
+            path_string({c.folder, spelt("Data"), spelt("SFSE"), spelt("Plugins"), spelt(file)});
         const auto shown_file =
             c.how == given::file ? relative_file : path_string({"Data", "SFSE", "Plugins", file});
         switch (c.how)
@@ -692,6 +744,80 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
         EXPECT_EQ(result.err, c.err);
     }
 }
+
+#ifndef _WIN32
+// A Linux folder can hold two names that differ in case alone, which Windows cannot. The game
+// takes the one written as it names it when that is there, otherwise the first of them that the
+// folder lists, as Wine does; the verdict is on the file it takes. Each case holds a fitting
+// library under or at `fitting` and an empty one under or at `other`.
+TEST_F(Versionlib, CheckReadsTheOneOfTwoNamesInOtherCasesThatTheGameReads)
+{
+    const auto file = library_name(true);
+    const auto upper_file = in_case(file, letter_case::upper);
+    auto capital_file = file;
+    capital_file[0] = 'V';
+    struct twin_case
+    {
+        const char* what;
+        bool folders; // the two are Data folders, or else library files
+        std::string fitting;
+        std::string other;
+    };
+    const twin_case cases[] = {
+        {"Data and data, the fitting file in Data", true, "Data", "data"},
+        {"Data and data, the fitting file in data", true, "data", "Data"},
+        {"data and DATA, the fitting file in data", true, "data", "DATA"},
+        {"data and DATA, the fitting file in DATA", true, "DATA", "data"},
+        {"the file as named and in upper case, the fitting one in upper case", false, upper_file,
+         file},
+        {"the file in two other cases, the fitting one in upper case", false, upper_file,
+         capital_file},
+        {"the file in two other cases, the fitting one capitalised", false, capital_file,
+         upper_file},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        leave();
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        const auto executable = executable_file(game_executable::game);
+        write("@Starfield.exe", executable);
+        write("@steam_api64.dll", "");
+        const auto fitting = library_file(fitting_ids(layout_of(executable)));
+        const auto parent = c.folders ? std::string("@") : std::string("@Data/SFSE/Plugins/");
+        for (const auto& name : {c.fitting, c.other})
+        {
+            const auto plugins = c.folders ? parent + name + "/SFSE/Plugins/" : parent;
+            fs::create_directories(utf8_path(at(plugins)));
+            write(c.folders ? plugins + file : plugins + name,
+                  name == c.fitting ? fitting : library_file({}));
+        }
+        const auto exact = c.folders ? std::string("Data") : file;
+        auto taken = c.fitting == exact || c.other == exact ? exact : std::string{};
+        for (const auto& entry : fs::directory_iterator(utf8_path(at(parent))))
+        {
+            const auto name = utf8(entry.path().filename());
+            if (taken.empty() && (name == c.fitting || name == c.other))
+            {
+                taken = name;
+            }
+        }
+        enter();
+
+        const auto result = run({"check"});
+
+        const auto shown = path_string({"Data", "SFSE", "Plugins", file});
+        EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+                  taken == c.fitting
+                      ? "OK: " + shown + " fits Starfield " + kGame +
+                            " (Steam); all 6 ids that Corbelwick uses are present and point into "
+                            "the game"
+                      : "FAIL: " + shown + " does not fit Starfield " + kGame + " (Steam)");
+        EXPECT_EQ(result.code, taken == c.fitting ? 0 : 1);
+    }
+}
+#endif
 
 // The executable's headers are read only where its first bytes hold them; a file cut short or
 // made up otherwise is no image at all.

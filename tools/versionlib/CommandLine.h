@@ -15,9 +15,16 @@
 #include <utility>
 #include <vector>
 
-// What every command shares: its one-line failure, texts fit for a message, and its arguments.
+// What every command shares: its exit statuses, its one-line failure, texts fit for a message,
+// and its arguments.
 
-// Ends the command with one line on stderr and status 2; the text is already free of line breaks.
+// The exit statuses of versionlib.
+inline constexpr int kVersionlibOk = 0;
+inline constexpr int kVersionlibCheckFailed = 1; // check found problems, each on its own lines
+inline constexpr int kVersionlibBadInput = 2;    // bad arguments or unreadable input, one line
+
+// Ends the command with one line on stderr and kVersionlibBadInput; the text is already free of
+// line breaks.
 struct command_error
 {
     std::string message;

@@ -2,9 +2,8 @@
 
 #include "CommandLine.h"
 #include "Csv.h"
-#include "Files.h"
 #include "Library.h"
-#include "Versionlib.h"
+#include "WholeFiles.h"
 
 #include <cstdint>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "Csv.h"
 
 #include "CommandLine.h"
-#include "Files.h"
+#include "WholeFiles.h"
 
 #include <algorithm>
 #include <cstddef>

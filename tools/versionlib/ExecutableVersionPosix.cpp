@@ -1,8 +1,8 @@
 #include "ExecutableVersion.h"
 
 #include "CommandLine.h"
-#include "FileSystem.h"
-#include "Files.h"
+#include "PerSystemFiles.h"
+#include "WholeFiles.h"
 
 #include "REL/VersionResource.h"
 

@@ -1,5 +1,7 @@
 #include "GameFolder.h"
 
+#include "PerSystemFiles.h"
+
 #include "REL/AddressLibrary.h"
 
 #include <fmt/format.h>
@@ -39,7 +41,7 @@ store other_store(store platform)
 
 fs::path executable_in(const fs::path& folder)
 {
-    return folder / "Starfield.exe";
+    return find_in_folder(folder, kExecutableName);
 }
 
 bool has_executable(const fs::path& folder)
@@ -49,7 +51,8 @@ bool has_executable(const fs::path& folder)
 
 store store_of(const fs::path& folder)
 {
-    return is_file(folder / "steam_api64.dll") ? store::Steam : store::MicrosoftStore;
+    return is_file(find_in_folder(folder, "steam_api64.dll")) ? store::Steam
+                                                              : store::MicrosoftStore;
 }
 
 fs::path library_path(const REL::Version& version, store platform)

@@ -12,7 +12,8 @@
 #include <string_view>
 
 // A game's folder as the plugin finds its way in it: the executable, the store the copy comes
-// from, and the address library the plugin looks for.
+// from, and the address library the plugin looks for. The game finds each of its files there
+// whatever the case of its name, on Linux too (find_in_folder).
 
 using store = REL::RuntimePlatform;
 
@@ -21,6 +22,9 @@ store other_store(store platform);
 // Whether the two paths end in one name as Windows compares names, without regard to the case of
 // the letters A to Z at least.
 bool same_name(const std::filesystem::path& left, const std::filesystem::path& right);
+
+// The game's executable as the game names it, which the messages name it by whatever its case.
+inline constexpr std::string_view kExecutableName = "Starfield.exe";
 
 // The game's executable in `folder`, and whether it is there.
 std::filesystem::path executable_in(const std::filesystem::path& folder);

@@ -4,11 +4,6 @@
 #include <span>
 #include <string_view>
 
-// The exit statuses of versionlib.
-inline constexpr int kVersionlibOk = 0;
-inline constexpr int kVersionlibCheckFailed = 1; // check found problems, one line each on `err`
-inline constexpr int kVersionlibBadInput = 2;    // bad arguments or unreadable input, one line
-
 // The versionlib command line, kept apart from main() so tests can drive it in-process. `args`
 // are the arguments after the program name. Results go to `out`, diagnostics to `err`.
 int run_versionlib(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);

@@ -1,10 +1,13 @@
-#include "Checker.h"
+// versionlib check: the game in a folder, or a file, and the verdict on its address library.
+
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ExecutableVersion.h"
-#include "Files.h"
 #include "GameFolder.h"
 #include "Library.h"
+#include "PerSystemFiles.h"
+#include "Verdict.h"
+#include "WholeFiles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,7 +24,7 @@ namespace
 check_target describe_game(const fs::path& folder, const std::optional<REL::Version>& given)
 {
     const auto executable = executable_in(folder);
-    const auto shown = printable(path_text(executable));
+    const auto shown = printable(path_text(folder / kExecutableName));
     check_target target;
     if (given)
     {
@@ -84,7 +87,7 @@ int check_game_folder(const fs::path& folder, std::string_view shown_folder,
     auto target = describe_game(folder, game_version);
     target.more_ids = std::move(ids);
     const auto relative = library_path(target.game_version, *target.platform);
-    const auto path = folder / relative;
+    const auto path = find_in_folder(folder, relative);
 
     verdict result(path_text(relative), target);
     // Whatever else is there, or a status that cannot be read, is for the read to tell.
@@ -92,8 +95,10 @@ int check_game_folder(const fs::path& folder, std::string_view shown_folder,
     const auto status = fs::status(path, ignored);
     if (status.type() == fs::file_type::not_found)
     {
-        result.no_file(fs::exists(
-            folder / library_path(target.game_version, other_store(*target.platform)), ignored));
+        result.no_file(
+            fs::exists(find_in_folder(folder, library_path(target.game_version,
+                                                           other_store(*target.platform))),
+                       ignored));
     }
     else if (status.type() == fs::file_type::directory)
     {

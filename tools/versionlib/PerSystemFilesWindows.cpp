@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "PerSystemFiles.h"
 
 #include "util/UniqueHandle.h"
 
@@ -7,6 +7,13 @@
 std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
 {
     return _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
+}
+
+// Windows compares the names itself.
+std::filesystem::path find_in_folder(const std::filesystem::path& folder,
+                                     const std::filesystem::path& relative)
+{
+    return folder / relative;
 }
 
 file_kind kind_of(const std::filesystem::path& path, std::error_code& error)

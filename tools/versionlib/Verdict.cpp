@@ -1,10 +1,9 @@
-#include "Checker.h"
+#include "Verdict.h"
 
 #include "CommandLine.h"
-#include "Files.h"
 #include "Library.h"
 #include "PluginInfo.h"
-#include "Versionlib.h"
+#include "WholeFiles.h"
 #include "game/IDs.h"
 #include "game/Version.h"
 
@@ -179,7 +178,7 @@ void verdict::add(const db::problem& found, const db::file_check& file)
     }
     case db::problem_kind::misplaced:
     {
-        const auto& used = game::used(found.id);
+        const auto& used = game::used_object_of(found.id);
         const auto at = fmt::format("{} (id {}) at offset {:#x}", used.name, used.id, found.value);
         if (used.kind == game::object_kind::function)
         {

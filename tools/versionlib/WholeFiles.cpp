@@ -1,7 +1,7 @@
-#include "Files.h"
+#include "WholeFiles.h"
 
 #include "CommandLine.h"
-#include "FileSystem.h"
+#include "PerSystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>

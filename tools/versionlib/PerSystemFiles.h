@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-// The two file-system questions whose answers differ between Windows and the rest.
+// The file-system questions whose answers differ between Windows and the rest.
 
 // Opens `path` to read or to write, as binary. On Windows through the wide C runtime: the narrow
 // one would take the path in the ANSI code page.
@@ -24,3 +24,9 @@ enum class file_kind
 
 // The kind of `path` itself, a link not followed. When that cannot be told, `error` says why.
 file_kind kind_of(const std::filesystem::path& path, std::error_code& error);
+
+// `relative` under `folder` as the game, a Windows program, finds it there: each name of it
+// without regard to the case of the letters A to Z. On Windows that is the path itself. Where a
+// name is found in no case, the rest of the path is as given.
+std::filesystem::path find_in_folder(const std::filesystem::path& folder,
+                                     const std::filesystem::path& relative);
