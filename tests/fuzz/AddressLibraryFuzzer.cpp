@@ -3,6 +3,8 @@
 // checks sorting, lookup and that the encoder's output decodes back.
 #include "REL/AddressLibrary.h"
 
+#include "PlainCodes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -147,24 +149,11 @@ struct reference_entries
     std::vector<bool> scale_wrapped; // the scaled offset's product overflowed 64 bits
 };
 
-// Payload sizes of the eight codes; code 1 has none.
-constexpr std::size_t kPayload[8] = {8, 0, 1, 1, 2, 2, 2, 4};
+constexpr auto& kPayload = plain_codes::kPayloadSize;
 
 std::uint64_t apply_code(unsigned code, std::uint64_t previous, std::uint64_t payload)
 {
-    switch (code)
-    {
-    case 1:
-        return previous + 1;
-    case 2:
-    case 4:
-        return previous + payload;
-    case 3:
-    case 5:
-        return previous - payload;
-    default: // 0, 6, 7: absolute
-        return payload;
-    }
+    return plain_codes::apply(code, previous, payload);
 }
 
 // The first `count` entries of `bytes`, the bytes after the header.

@@ -1,5 +1,7 @@
 #include "REL/AddressLibrary.h"
 
+#include "fuzz/PlainCodes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -254,8 +256,6 @@ TEST(AddressLibrary, EveryCodeDecodesAlikeAloneAndAmidRuns)
 // The format's rules written out plainly, one entry after another, for the tests below to compare
 // the decoder's paths with: a code's payload, little-endian, and what it does to the previous
 // value.
-constexpr std::size_t kPayload[8] = {8, 0, 1, 1, 2, 2, 2, 4};
-
 std::vector<entry_t> plain_decode(std::span<const std::byte> entries, std::uint64_t pointer_size,
                                   std::size_t count)
 {
@@ -263,23 +263,11 @@ std::vector<entry_t> plain_decode(std::span<const std::byte> entries, std::uint6
     const auto take = [&](unsigned code, std::uint64_t previous)
     {
         std::uint64_t payload = 0;
-        for (std::size_t k = 0; k < kPayload[code]; ++k)
+        for (std::size_t k = 0; k < plain_codes::kPayloadSize[code]; ++k)
         {
             payload |= std::to_integer<std::uint64_t>(entries[at++]) << (8 * k);
         }
-        switch (code)
-        {
-        case 1:
-            return previous + 1;
-        case 2:
-        case 4:
-            return previous + payload;
-        case 3:
-        case 5:
-            return previous - payload;
-        default:
-            return payload;
-        }
+        return plain_codes::apply(code, previous, payload);
     };
     std::vector<entry_t> out;
     std::uint64_t id = 0;
@@ -304,7 +292,7 @@ TEST(AddressLibrary, EveryBitOfEveryPayloadCountsInTheBulkPath)
     const auto payload = [](std::uint64_t pattern, unsigned code)
     {
         std::vector<std::byte> out;
-        const auto width = kPayload[code];
+        const auto width = plain_codes::kPayloadSize[code];
         if (width == 0)
         {
             return out;
