@@ -5,6 +5,7 @@
 // compares times taken moments apart; the median of the ratios of the repetitions is reported.
 // Then lookups in the table. Ends with the figures the decoder is held to.
 #include "REL/AddressLibrary.h"
+#include "REL/LibraryPolicy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -553,6 +554,8 @@ void compare(benchmark::State& state, const library& lib, std::vector<timed_cont
     {
         state.counters["baseline_vs_decode"] = by_name["stream"] / by_name["decode"];
     }
+    state.counters["publish_copied_vs_direct_fresh"] =
+        by_name["publish_copied_fresh"] / by_name["publish_direct_fresh"];
 }
 
 std::vector<timed_contender> contenders_of(const std::filesystem::path* stream_file)
@@ -588,10 +591,72 @@ std::vector<timed_contender> contenders_of(const std::filesystem::path* stream_f
     {
         return plain(lib.file, table);
     };
+    // The plugin's road from the file to a new mapping, through its reader: the file checked in a
+    // first pass into a small window, then decoded straight into the mapping's fresh pages; and,
+    // as the baseline, the road it took before, decoded into fresh private memory and copied.
+    const auto reader_of = [](const library& lib)
+    {
+        return REL::database::library_reader(
+            [&lib, at = std::size_t{0}](std::span<std::byte> out) mutable
+            {
+                const auto count = std::min(out.size(), lib.file.size() - at);
+                std::memcpy(out.data(), lib.file.data() + at, count);
+                at += count;
+                return count;
+            },
+            lib.file.size(), REL::Version(1, 10, 32, 0));
+    };
+    // Decoded into fresh private memory, sorted when out of order, and copied into `table`.
+    const auto through_private = [](REL::database::library_reader& reader, std::span<entry_t> table)
+    {
+        fresh_table slots(table.size());
+        bool in_order = false;
+        if (reader.read_entries(slots.span(), in_order))
+        {
+            return false;
+        }
+        if (!in_order)
+        {
+            sort_entries(slots.span());
+        }
+        std::memcpy(table.data(), slots.span().data(), table.size_bytes());
+        return true;
+    };
+    const contender direct =
+        [reader_of, through_private](const library& lib, std::span<entry_t> table)
+    {
+        auto first = reader_of(lib);
+        std::vector<entry_t> window(4096);
+        bool in_order = false;
+        if (!first.read_header().empty() || first.scan_entries(window, in_order))
+        {
+            return false;
+        }
+        auto again = reader_of(lib);
+        if (!again.read_header().empty())
+        {
+            return false;
+        }
+        return in_order ? !again.read_entries(table, in_order) : through_private(again, table);
+    };
+    const contender copied =
+        [reader_of, through_private](const library& lib, std::span<entry_t> table)
+    {
+        auto reader = reader_of(lib);
+        return reader.read_header().empty() && through_private(reader, table);
+    };
     std::vector<timed_contender> out{
-        {"memcpy", false, copy},      {"decode", false, ours},         {"plainloop", false, loop},
-        {"store", false, store},      {"unpack", false, alone},        {"memcpy_fresh", true, copy},
-        {"decode_fresh", true, ours}, {"plainloop_fresh", true, loop}, {"store_fresh", true, store},
+        {"memcpy", false, copy},
+        {"decode", false, ours},
+        {"plainloop", false, loop},
+        {"store", false, store},
+        {"unpack", false, alone},
+        {"memcpy_fresh", true, copy},
+        {"decode_fresh", true, ours},
+        {"plainloop_fresh", true, loop},
+        {"store_fresh", true, store},
+        {"publish_direct_fresh", true, direct},
+        {"publish_copied_fresh", true, copied},
     };
     if (stream_file)
     {
@@ -825,6 +890,18 @@ int main(int argc, char** argv)
         print("RATIO decode_vs_store_" + lib.name, shape + "decode_vs_store");
         print("RATIO decode_vs_store_fresh_" + lib.name, shape + "decode_vs_store_fresh");
         print("RATIO memcpy_vs_store_" + lib.name, shape + "memcpy_vs_store");
+    }
+    // The plugin's road into a new mapping, straight and, as the baseline, through private memory
+    // and a copy (out of order, the plugin takes the copy after its first pass).
+    for (const auto& lib : libraries)
+    {
+        const auto shape = "shape_" + lib.name + ":";
+        print("NS_PER_ENTRY publish_direct_fresh_" + lib.name,
+              shape + "publish_direct_fresh_ns_per_entry");
+        print("NS_PER_ENTRY publish_copied_fresh_" + lib.name,
+              shape + "publish_copied_fresh_ns_per_entry");
+        print("RATIO publish_copied_vs_direct_fresh_" + lib.name,
+              shape + "publish_copied_vs_direct_fresh");
     }
     // Ids out of order: the decode with its sort and duplicate check, as the plugin runs it,
     // against the decode alone.
