@@ -150,6 +150,14 @@ std::vector<file_case> file_cases()
              "  problem: the address library lacks id 7, given with --id: it is for another game "
              "version or incomplete\n" +
              install},
+        {"an id of the plugin's given with --id, which the file lacks: told once",
+         library_file(without(ids, LookupGameSetting)),
+         {"--id", "88638"},
+         1,
+         fail +
+             "  problem: the address library lacks LookupGameSetting (id 88638), an entry "
+             "Corbelwick needs: it is for another game version or incomplete\n" +
+             install},
         {"another game version",
          library_file(ids, kOtherGame),
          {},

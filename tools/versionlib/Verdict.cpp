@@ -233,9 +233,12 @@ void verdict::library(const db::file_check& file)
             add(*found, file);
         }
     }
+    // An id of the plugin's given with --id again is checked above, once.
     for (const auto id : target_.more_ids)
     {
-        if (!db::find_entry(file.entries, id))
+        const bool plugins = std::any_of(game::kUsedIds.begin(), game::kUsedIds.end(),
+                                         [id](const auto& used) { return used.id == id; });
+        if (!plugins && !db::find_entry(file.entries, id))
         {
             add(db::problem{.kind = db::problem_kind::missing_id, .id = id}, file);
         }
