@@ -914,3 +914,23 @@ TEST_F(Versionlib, CheckRefusesACountBeyondMemoryWithoutReadingTheFile)
 }
 #endif
 } // namespace
+
+namespace
+{
+#ifndef _WIN32
+// A link to a device that never ends: reads stop at what the header announces, here its format.
+TEST_F(Versionlib, CheckReadsAnEndlessFileOnlyAsFarAsItsHeader)
+{
+    fs::create_symlink("/dev/zero", utf8_path(at("@lib.bin")));
+
+    const auto result = run({"check", "@lib.bin", "--game-version", kGame});
+
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, at("FAIL: @lib.bin does not fit Starfield " + kGame +
+                             "\n  problem: the file is not an address library of the format "
+                             "Corbelwick reads: its format is 0, Corbelwick reads 2\n"
+                             "  fix: replace it with the current Address Library for SFSE "
+                             "plugins\n"));
+}
+#endif
+} // namespace
