@@ -34,6 +34,7 @@ enum class problem_kind : std::uint8_t
     missing_id,            // `id`
     misplaced,             // `id`, `where`, `value`: the offset
 };
+// Every kind, for the tests whose tables of cases must cover them all.
 inline constexpr problem_kind kProblemKinds[] = {
     problem_kind::unsupported_format, problem_kind::header_ends_early,
     problem_kind::version_mismatch,   problem_kind::no_entries,
