@@ -250,10 +250,7 @@ bool id_less(const entry_t& left, const entry_t& right)
 {
     return left.id < right.id;
 }
-} // namespace
 
-namespace
-{
 // Entries from `begin` to `end` of a table whose ids rise or stay.
 struct ascending_piece
 {

@@ -1,5 +1,7 @@
 #include "REL/ModuleSection.h"
 
+#include "REL/ImageLayout.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -14,18 +16,15 @@ struct SectionKindRule
     std::uint32_t required_characteristics;
 };
 
-constexpr std::uint32_t kMemExecute = 0x20000000;
-constexpr std::uint32_t kMemWrite = 0x80000000;
-
 // Indexed by ModuleSection::Kind.
 constexpr std::array<SectionKindRule, ModuleSection::kKindCount> kKindRules{{
-    {".text", kMemExecute},
+    {".text", section_flags::kExecute},
     {".idata", 0},
     {".rdata", 0},
     {".data", 0},
     {".pdata", 0},
     {".tls", 0},
-    {".text", kMemWrite},
+    {".text", section_flags::kWrite},
     {".gfids", 0},
 }};
 

@@ -4,10 +4,7 @@
 
 #include "REL/AddressLibrary.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <system_error>
 
