@@ -208,7 +208,7 @@ class Versionlib : public testing::Test
         std::ostringstream out;
         std::ostream given(output);
         std::ostringstream err;
-        const int code = run_versionlib(views, output ? given : out, err);
+        const int code = versionlib::run_versionlib(views, output ? given : out, err);
         return {code, out.str(), err.str()};
     }
 

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+namespace versionlib
+{
 namespace fs = std::filesystem;
 
 namespace
@@ -165,3 +167,4 @@ int check(std::span<const std::string_view> args, std::ostream& out)
     }
     return check_file(given, parsed, out);
 }
+} // namespace versionlib

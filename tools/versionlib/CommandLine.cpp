@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace versionlib
+{
 namespace
 {
 std::optional<REL::Version> parse_game_version(std::string_view text)
@@ -169,3 +171,4 @@ REL::Version require_game_version(std::string_view command, const arguments& par
     }
     return *game_version_option(command, parsed);
 }
+} // namespace versionlib

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace versionlib
+{
 // What every command shares: its exit statuses, its one-line failure, texts fit for a message,
 // and its arguments.
 
@@ -86,3 +88,4 @@ std::optional<REL::Version> game_version_option(std::string_view command, const 
 
 // --game-version, which the command needs.
 REL::Version require_game_version(std::string_view command, const arguments& parsed);
+} // namespace versionlib

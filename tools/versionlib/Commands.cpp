@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+namespace versionlib
+{
 namespace db = REL::database;
 
 int dump(std::span<const std::string_view> args, std::ostream& out)
@@ -63,3 +65,4 @@ int pack(std::span<const std::string_view> args, std::ostream& out)
                        bytes.size());
     return kVersionlibOk;
 }
+} // namespace versionlib

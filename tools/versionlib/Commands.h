@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+namespace versionlib
+{
 // The commands, each given the arguments after its name; each returns the exit status or fails
 // with a command_error.
 
@@ -13,3 +15,4 @@ int dump(std::span<const std::string_view> args, std::ostream& out);
 int pack(std::span<const std::string_view> args, std::ostream& out);
 // Tells whether an address-library file fits the game: the one in a game's folder, or a file.
 int check(std::span<const std::string_view> args, std::ostream& out);
+} // namespace versionlib

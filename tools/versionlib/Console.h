@@ -4,6 +4,8 @@
 #include <ostream>
 #include <streambuf>
 
+namespace versionlib
+{
 // The console window of versionlib.exe.
 
 // Whether this process is alone on its console and both reads and writes it: started with a
@@ -30,3 +32,4 @@ class console_text
     std::unique_ptr<std::streambuf> console_;
     std::streambuf* previous_ = nullptr;
 };
+} // namespace versionlib

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <string>
 
+namespace versionlib
+{
 namespace
 {
 bool is_console(HANDLE handle)
@@ -106,3 +108,4 @@ console_text::~console_text()
         stream_.rdbuf(previous_);
     }
 }
+} // namespace versionlib

@@ -10,6 +10,8 @@
 #include <limits>
 #include <optional>
 
+namespace versionlib
+{
 namespace
 {
 namespace db = REL::database;
@@ -122,3 +124,4 @@ std::vector<db::entry_t> read_csv(std::string_view path)
     }
     return entries;
 }
+} // namespace versionlib

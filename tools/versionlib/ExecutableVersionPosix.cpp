@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace versionlib
+{
 // Without Windows' reader the version resource is read from the file's own bytes, a piece at a
 // time: the game's executable is large, and only its headers and a few pieces are needed.
 std::expected<REL::Version, std::string>
@@ -53,3 +55,4 @@ read_executable_version(const std::filesystem::path& executable)
     }
     return std::unexpected(std::move(reading.reason));
 }
+} // namespace versionlib

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+namespace versionlib
+{
 namespace fs = std::filesystem;
 
 namespace
@@ -74,3 +76,4 @@ std::optional<fs::path> game_folder_of(const fs::path& file)
     }
     return folder;
 }
+} // namespace versionlib

@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+namespace versionlib
+{
 // A game's folder as the plugin finds its way in it: the executable, the store the copy comes
 // from, and the address library the plugin looks for. The game finds each of its files there
 // whatever the case of its name, on Linux too (find_in_folder).
@@ -42,3 +44,4 @@ std::optional<std::filesystem::path> game_folder_of(const std::filesystem::path&
 
 // How much of the executable's start is read for its headers: they lie there as in memory.
 inline constexpr std::size_t kExecutableHeaderBytes = 64 * 1024;
+} // namespace versionlib

@@ -10,6 +10,8 @@
 #include <memory>
 #include <system_error>
 
+namespace versionlib
+{
 namespace
 {
 namespace db = REL::database;
@@ -106,3 +108,4 @@ std::string describe(const db::problem& found, const db::header_t& header)
     }
     return "the file cannot be read";
 }
+} // namespace versionlib

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace versionlib
+{
 // An address-library file as the commands read it: as the plugin reads it, bounded by what its
 // header announces.
 
@@ -18,3 +20,4 @@ REL::database::file_check read_library(const std::filesystem::path& path,
 // Where and how a problem of the file itself was met, such as "byte 57: file ends inside entry 3
 // of 4", for a problem that stops the read.
 std::string describe(const REL::database::problem& found, const REL::database::header_t& header);
+} // namespace versionlib

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace versionlib
+{
 // The file-system questions whose answers differ between Windows and the rest.
 
 // Opens `path` to read or to write, as binary. On Windows through the wide C runtime: the narrow
@@ -30,3 +32,4 @@ file_kind kind_of(const std::filesystem::path& path, std::error_code& error);
 // name is found in no case, the rest of the path is as given.
 std::filesystem::path find_in_folder(const std::filesystem::path& folder,
                                      const std::filesystem::path& relative);
+} // namespace versionlib

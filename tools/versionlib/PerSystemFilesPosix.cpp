@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace versionlib
+{
 namespace fs = std::filesystem;
 
 std::FILE* open_file(const fs::path& path, bool for_writing)
@@ -75,3 +77,4 @@ file_kind kind_of(const fs::path& path, std::error_code& error)
         return file_kind::other;
     }
 }
+} // namespace versionlib

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace versionlib
+{
 std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
 {
     return _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
@@ -71,3 +73,4 @@ file_kind kind_of(const std::filesystem::path& path, std::error_code& error)
     }
     return kind;
 }
+} // namespace versionlib

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <utility>
 
+namespace versionlib
+{
 namespace
 {
 namespace db = REL::database;
@@ -293,3 +295,4 @@ int verdict::write(std::ostream& out) const
     out << text;
     return kVersionlibCheckFailed;
 }
+} // namespace versionlib

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace versionlib
+{
 // Whether an address library fits a game as Corbelwick needs it to, and the verdict that says so,
 // with each problem and what to do, in the words of the players' guide.
 
@@ -62,3 +64,4 @@ class verdict
     bool missing_ = false;
     bool build_mismatch_ = false;
 };
+} // namespace versionlib

@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+namespace versionlib
+{
 namespace
 {
 constexpr std::string_view kUsage =
@@ -108,3 +110,4 @@ int run_versionlib(std::span<const std::string_view> args, std::ostream& out, st
     err << "versionlib: " + message + "\n";
     return kVersionlibBadInput;
 }
+} // namespace versionlib

@@ -10,6 +10,8 @@
 #include <random>
 #include <system_error>
 
+namespace versionlib
+{
 namespace
 {
 std::string_view kind_name(file_kind kind)
@@ -109,3 +111,4 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
         fail("{}: cannot write: {}", printable(path), renamed.message());
     }
 }
+} // namespace versionlib

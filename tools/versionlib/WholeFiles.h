@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace versionlib
+{
 // Whole files read and written for the commands; a failure fails the command with the path.
 
 // Paths are UTF-8 text, as every text here; on Windows the path holds them in UTF-16.
@@ -22,3 +24,4 @@ std::vector<std::byte> read_file(const std::filesystem::path& path,
 // Writes beside `path` and renames over it, so that `path` is either left alone or complete.
 // Only a regular file is replaced.
 void write_file(std::string_view path, std::span<const std::byte> bytes);
+} // namespace versionlib

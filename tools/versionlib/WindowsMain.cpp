@@ -17,12 +17,12 @@ int wmain(int argc, wchar_t** argv)
         arguments.push_back(narrow_utf8(argv[index]).value_or(std::string{}));
     }
     const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-    const console_text output(std::cout, false);
-    const console_text errors(std::cerr, true);
-    const int status = run_versionlib(args, std::cout, std::cerr);
-    if (has_console_of_its_own())
+    const versionlib::console_text output(std::cout, false);
+    const versionlib::console_text errors(std::cerr, true);
+    const int status = versionlib::run_versionlib(args, std::cout, std::cerr);
+    if (versionlib::has_console_of_its_own())
     {
-        wait_for_enter();
+        versionlib::wait_for_enter();
     }
     return status;
 }

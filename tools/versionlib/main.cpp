@@ -7,5 +7,5 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return run_versionlib(args, std::cout, std::cerr);
+    return versionlib::run_versionlib(args, std::cout, std::cerr);
 }
