@@ -89,9 +89,9 @@ TEST(GetSetting, EmptyListsNamelessSettingsAndMissingCollectionsFindNothing)
 
 TEST(SettingText, IsTheValueElseTheAlternateElseEmpty)
 {
-    EXPECT_EQ(SettingText(setting("n", "value", "alternate")), "value");
-    EXPECT_EQ(SettingText(setting("n", nullptr, "alternate")), "alternate");
-    EXPECT_EQ(SettingText(setting("n", nullptr, nullptr)), "");
-    EXPECT_EQ(SettingText(setting("n", "", "alternate")), "");
+    EXPECT_EQ(setting_text(setting("n", "value", "alternate")), "value");
+    EXPECT_EQ(setting_text(setting("n", nullptr, "alternate")), "alternate");
+    EXPECT_EQ(setting_text(setting("n", nullptr, nullptr)), "");
+    EXPECT_EQ(setting_text(setting("n", "", "alternate")), "");
 }
 } // namespace
