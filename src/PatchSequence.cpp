@@ -175,6 +175,10 @@ bool rewrite_titles()
 }
 } // namespace
 
+// The language stops come first: the language read checks what it reads (the INI collections and
+// the language function) before it reads or calls it, and an English game is left alone without
+// the other ids resolved. Every object is checked after the getter's own checks, which keep their
+// lines, and before the first change.
 void PatchForInterfaceLanguage()
 {
     const auto LanguageIndex = language_to_patch_for();
