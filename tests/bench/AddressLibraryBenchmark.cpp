@@ -4,8 +4,11 @@
 // already touched and into fresh pages as the plugin's newly made mapping is, so that each ratio
 // compares times taken moments apart; the median of the ratios of the repetitions is reported.
 // Then lookups in the table. Ends with the figures the decoder is held to.
-#include "REL/AddressLibrary.h"
-#include "REL/LibraryPolicy.h"
+#include "REL/EntryDecoder.h"
+#include "REL/EntryLookup.h"
+#include "REL/EntrySort.h"
+#include "REL/LibraryEncoder.h"
+#include "REL/LibraryReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -604,7 +607,8 @@ std::vector<timed_contender> contenders_of(const std::filesystem::path* stream_f
                 at += count;
                 return count;
             },
-            lib.file.size(), REL::Version(1, 10, 32, 0));
+            lib.file.size(),
+            REL::database::expected_game{REL::Version(1, 10, 32, 0), kPointerSize});
     };
     // Decoded into fresh private memory, sorted when out of order, and copied into `table`.
     const auto through_private = [](REL::database::library_reader& reader, std::span<entry_t> table)
