@@ -27,11 +27,11 @@ struct steam_root
 // The places this system's players' games may be, as each system's part finds them.
 struct search_places
 {
-    std::vector<steam_root> steam;
+    std::vector<steam_root> steam = {};
     // The places that named no folder, each as a line for the player.
-    std::vector<std::string> unnamed;
+    std::vector<std::string> unnamed = {};
     // Each fixed drive's <drive>:\XboxGames\Starfield\Content.
-    std::vector<std::filesystem::path> xbox;
+    std::vector<std::filesystem::path> xbox = {};
 };
 
 search_places places_to_search();
