@@ -17,7 +17,7 @@ done
 shift
 
 reset() {
-    eval "$reg reg delete 'HKCU\\Software\\Valve\\Steam' /f" >/dev/null 2>&1
+    eval "$reg reg delete 'HKCU\\Software\\Valve' /f" >/dev/null 2>&1
     rm -rf "$prefix/drive_c/XboxGames"
 }
 trap reset EXIT
