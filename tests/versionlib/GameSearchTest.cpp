@@ -206,7 +206,7 @@ TEST_F(GameSearch, FindsTheGameInTheLibrariesSteamListsAndTheXboxAppsFolder)
 
     const versionlib::search_places places{
         .steam = {root("@steam"), root("@other"), root("@absent")},
-        .unnamed = {"  a place that named no folder"},
+        .unnamed = {"a place that named no folder"},
         .xbox = {fs::path(utf8_path(at("@X/XboxGames/Starfield/Content"))).make_preferred(),
                  fs::path(utf8_path(at("@Y/XboxGames/Starfield/Content"))).make_preferred()}};
     const auto search = versionlib::search_games(places);
@@ -225,14 +225,14 @@ TEST_F(GameSearch, FindsTheGameInTheLibrariesSteamListsAndTheXboxAppsFolder)
                                          ", the Xbox app's folder");
     EXPECT_EQ(search.looked,
               (std::vector<std::string>{
-                  "  a place that named no folder",
-                  "  Steam's folder " + shown("@absent") + ", from test: not found",
-                  "  Steam library " + shown("@lib1") + ": Steam lists no Starfield in it",
-                  "  Steam library " + shown("@missing") + ": no Starfield.exe in " +
+                  "a place that named no folder",
+                  "Steam's folder " + shown("@absent") + ", from test: not found",
+                  "Steam library " + shown("@lib1") + ": Steam lists no Starfield in it",
+                  "Steam library " + shown("@missing") + ": no Starfield.exe in " +
                       shown("@missing/steamapps/common/Starfield"),
-                  "  Steam library " + shown("@other") + ": no Starfield.exe in " +
+                  "Steam library " + shown("@other") + ": no Starfield.exe in " +
                       shown("@other/steamapps/common/Starfield"),
-                  "  the Xbox app's folder " + shown("@Y/XboxGames/Starfield/Content") +
+                  "the Xbox app's folder " + shown("@Y/XboxGames/Starfield/Content") +
                       ": no Starfield.exe"}));
     EXPECT_TRUE(search.unreadable.empty());
 }
@@ -273,7 +273,7 @@ TEST_F(GameSearch, LooksInAFolderReachedTwiceOnce)
 
     EXPECT_EQ(found(search), (std::vector<std::string>{"lib/steamapps/common/Starfield",
                                                        "share/Steam/steamapps/common/Starfield"}));
-    EXPECT_EQ(search.looked, (std::vector<std::string>{"  Steam's folder " + at("@share/Steam") +
+    EXPECT_EQ(search.looked, (std::vector<std::string>{"Steam's folder " + at("@share/Steam") +
                                                        ": the same as " + at("@dot/steam")}));
 }
 #endif

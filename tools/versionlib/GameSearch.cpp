@@ -140,15 +140,15 @@ game_search search_games(const search_places& places)
         if (!is_folder(root.folder))
         {
             result.looked.push_back(root.source.empty()
-                                        ? say("  Steam's folder {}: not found", shown(root.folder))
-                                        : say("  Steam's folder {}, from {}: not found",
+                                        ? say("Steam's folder {}: not found", shown(root.folder))
+                                        : say("Steam's folder {}, from {}: not found",
                                               shown(root.folder), root.source));
             continue;
         }
         if (const auto first = roots.meet(root.folder))
         {
             result.looked.push_back(
-                say("  Steam's folder {}: the same as {}", shown(root.folder), shown(*first)));
+                say("Steam's folder {}: the same as {}", shown(root.folder), shown(*first)));
             continue;
         }
         const auto list = find_in_folder(root.folder, fs::path("steamapps") / "libraryfolders.vdf");
@@ -198,7 +198,7 @@ game_search search_games(const search_places& places)
         if (library.holds_game == false)
         {
             result.looked.push_back(
-                say("  Steam library {}: Steam lists no Starfield in it", shown(library.folder)));
+                say("Steam library {}: Steam lists no Starfield in it", shown(library.folder)));
             continue;
         }
         const auto game =
@@ -210,7 +210,7 @@ game_search search_games(const search_places& places)
         }
         else
         {
-            result.looked.push_back(say("  Steam library {}: no Starfield.exe in {}",
+            result.looked.push_back(say("Steam library {}: no Starfield.exe in {}",
                                         shown(library.folder), shown(game)));
         }
     }
@@ -224,7 +224,7 @@ game_search search_games(const search_places& places)
         else
         {
             result.looked.push_back(
-                say("  the Xbox app's folder {}: no Starfield.exe", shown(folder)));
+                say("the Xbox app's folder {}: no Starfield.exe", shown(folder)));
         }
     }
     return result;
@@ -276,7 +276,7 @@ int check_games_found(std::ostream& out,
             << '\n';
         for (const auto& line : search.looked)
         {
-            out << line << '\n';
+            out << "  " << line << '\n';
         }
         // Before the one line on standard error, which a console may show first otherwise.
         out.flush();

@@ -28,7 +28,7 @@ struct steam_root
 struct search_places
 {
     std::vector<steam_root> steam = {};
-    // The places that named no folder, each as a line for the player.
+    // The places that named no folder, each as a line for the player (of a list, not indented).
     std::vector<std::string> unnamed = {};
     // Each fixed drive's <drive>:\XboxGames\Starfield\Content.
     std::vector<std::filesystem::path> xbox = {};
@@ -50,7 +50,7 @@ struct found_game
 struct game_search
 {
     std::vector<found_game> games;
-    // Each place looked in, as a line for the player.
+    // Each place looked in, as a line for the player (of a list, not indented).
     std::vector<std::string> looked;
     // Each libraryfolders.vdf that could not be read, as a line for the player.
     std::vector<std::string> unreadable;

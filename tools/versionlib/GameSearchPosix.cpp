@@ -17,7 +17,7 @@ search_places places_to_search()
     const char* home = std::getenv("HOME");
     if (!home || !*home)
     {
-        places.unnamed.push_back(say("  Steam's folders in your home folder: HOME is not set"));
+        places.unnamed.push_back(say("Steam's folders in your home folder: HOME is not set"));
         return places;
     }
     for (const char* folder : {".steam/steam", ".local/share/Steam",

@@ -75,7 +75,7 @@ search_places places_to_search()
         else
         {
             places.unnamed.push_back(
-                say("  Steam's folder in the registry, {}: not set", value.shown));
+                say("Steam's folder in the registry, {}: not set", value.shown));
         }
     }
 
