@@ -256,7 +256,26 @@ TEST_F(GameSearch, NamesADamagedListAndSearchesSteamsOwnLibrary)
             "libraries it lists are not searched"}));
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Steam writes its folder into the registry in lower case and into its list as the folder is
+// named: one folder, searched once.
+TEST_F(GameSearch, LooksInAFolderNamedInAnotherCaseOnce)
+{
+    game("@Steam/steamapps/common/Starfield");
+    library_list("@Steam", {{"@Steam", true}});
+    auto lower = utf8(fs::path(utf8_path(at("@Steam"))).make_preferred());
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+
+    const auto search =
+        versionlib::search_games({.steam = {{utf8_path(lower), "test"}, root("@Steam")}});
+
+    EXPECT_EQ(search.games.size(), 1u);
+    EXPECT_EQ(search.looked,
+              (std::vector<std::string>{"Steam's folder " + utf8(root("@Steam").folder) +
+                                        ": the same as " + lower}));
+}
+#else
 // The same folders through links, as ~/.steam/steam is one to Steam's folder: each searched and
 // each game found once.
 TEST_F(GameSearch, LooksInAFolderReachedTwiceOnce)
