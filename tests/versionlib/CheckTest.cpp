@@ -13,16 +13,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -918,19 +924,36 @@ TEST_F(Versionlib, CheckRefusesACountBeyondMemoryWithoutReadingTheFile)
 namespace
 {
 #ifndef _WIN32
-// A link to a device that never ends: reads stop at what the header announces, here its format.
-TEST_F(Versionlib, CheckReadsAnEndlessFileOnlyAsFarAsItsHeader)
+// What is not a regular file is refused in one line before anything is read: a link to a device
+// that never ends, and a pipe that no one writes to, which a plain open would wait on for ever.
+TEST_F(Versionlib, CheckAndDumpReadNothingButARegularFile)
 {
-    fs::create_symlink("/dev/zero", utf8_path(at("@lib.bin")));
-
-    const auto result = run({"check", "@lib.bin", "--game-version", kGame});
-
-    EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.out, at("FAIL: @lib.bin does not fit Starfield " + kGame +
-                             "\n  problem: the file is not an address library of the format "
-                             "Corbelwick reads: its format is 0, Corbelwick reads 2\n"
-                             "  fix: replace it with the current Address Library for SFSE "
-                             "plugins\n"));
+    enter();
+    fs::create_symlink("/dev/zero", "zero.bin");
+    ASSERT_EQ(mkfifo("fifo.bin", 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {{"zero.bin", "device"},
+                                                         {"fifo.bin", "pipe"}};
+    for (const auto& [name, kind] : cases)
+    {
+        for (const auto& args :
+             {std::vector<std::string_view>{"check", name, "--game-version", kGame},
+              std::vector<std::string_view>{"dump", name}})
+        {
+            SCOPED_TRACE(joined(args));
+            auto running = std::async(std::launch::async, [&] { return run(args); });
+            if (running.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
+            {
+                ADD_FAILURE() << "still waiting after 10 seconds";
+                // A writer lets an open that waits go on, so that the test can end.
+                std::ofstream("fifo.bin") << "";
+            }
+            const auto result = running.get();
+            EXPECT_EQ(result.code, 2);
+            EXPECT_EQ(result.err, "versionlib: " + name + ": cannot read: it is a " + kind +
+                                      ", not a regular file\n");
+            EXPECT_EQ(result.out, "");
+        }
+    }
 }
 #endif
 } // namespace
