@@ -923,16 +923,19 @@ TEST_F(Versionlib, CheckRefusesACountBeyondMemoryWithoutReadingTheFile)
 
 namespace
 {
-#ifndef _WIN32
-// What is not a regular file is refused in one line before anything is read: a link to a device
-// that never ends, and a pipe that no one writes to, which a plain open would wait on for ever.
+// What is not a regular file is refused in one line before anything is read: a device, on Linux
+// one that never ends, and a pipe that no one writes to, which a plain open would wait on for ever.
 TEST_F(Versionlib, CheckAndDumpReadNothingButARegularFile)
 {
     enter();
+#ifdef _WIN32
+    const std::vector<std::pair<std::string, std::string>> cases = {{"NUL", "device"}};
+#else
     fs::create_symlink("/dev/zero", "zero.bin");
     ASSERT_EQ(mkfifo("fifo.bin", 0600), 0);
-    const std::pair<std::string, std::string> cases[] = {{"zero.bin", "device"},
-                                                         {"fifo.bin", "pipe"}};
+    const std::vector<std::pair<std::string, std::string>> cases = {{"zero.bin", "device"},
+                                                                    {"fifo.bin", "pipe"}};
+#endif
     for (const auto& [name, kind] : cases)
     {
         for (const auto& args :
@@ -955,5 +958,4 @@ TEST_F(Versionlib, CheckAndDumpReadNothingButARegularFile)
         }
     }
 }
-#endif
 } // namespace
