@@ -37,6 +37,10 @@ struct image_layout
     std::vector<image_section> sections;
 };
 
+// Whether the `size` bytes at `address` all lie in the `length` bytes from `start`.
+bool range_holds(std::uint64_t start, std::uint64_t length, std::uint64_t address,
+                 std::uint64_t size);
+
 // The layout from the headers at the start of `image`, an image in memory or the start of its
 // file (the headers lie alike in both); none when the bytes do not hold the headers of a Windows
 // executable, every section header included.

@@ -34,10 +34,6 @@ using ModuleSections = std::array<ModuleSection, ModuleSection::kKindCount>;
 // eight section headers are examined, each recorded under the first kind it matches.
 ModuleSections scan_sections(const std::byte* image, std::uint64_t base);
 
-// Whether the `size` bytes at `address` all lie in the `length` bytes from `start`.
-bool range_holds(std::uint64_t start, std::uint64_t length, std::uint64_t address,
-                 std::uint64_t size);
-
 // The image's size in memory, SizeOfImage of the headers of the image mapped at `image`.
 std::uint64_t image_size(const std::byte* image);
 

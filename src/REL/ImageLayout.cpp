@@ -15,6 +15,13 @@ T read_at(std::span<const std::byte> bytes, std::size_t at)
 }
 } // namespace
 
+bool range_holds(std::uint64_t start, std::uint64_t length, std::uint64_t address,
+                 std::uint64_t size)
+{
+    // Differences, not sums, so that nothing wraps near the top of the address space.
+    return address >= start && size <= length && address - start <= length - size;
+}
+
 std::optional<image_layout> read_image_layout(std::span<const std::byte> image)
 {
     // The headers come from outside: each is checked to lie within the bytes before it is read.

@@ -46,13 +46,6 @@ const std::byte* file_header(const std::byte* image)
 }
 } // namespace
 
-bool range_holds(std::uint64_t start, std::uint64_t length, std::uint64_t address,
-                 std::uint64_t size)
-{
-    // Differences, not sums, so that nothing wraps near the top of the address space.
-    return address >= start && size <= length && address - start <= length - size;
-}
-
 std::uint64_t image_size(const std::byte* image)
 {
     constexpr std::size_t kSizeOfImageAt = 56; // in the optional header, PE32 and PE32+ alike

@@ -1,6 +1,6 @@
 #include "REL/VersionResource.h"
 
-#include "REL/ModuleSection.h"
+#include "REL/ImageLayout.h"
 
 #include <fmt/format.h>
 

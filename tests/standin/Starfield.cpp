@@ -48,8 +48,11 @@
 //   --debugger                 the plugin sees a debugger attached; each text it sends there is
 //                              printed as a line "debugger: TEXT"
 #include "ImportHook.h"
-#include "REL/AddressLibrary.h"
+#include "REL/EntrySort.h"
+#include "REL/LibraryFileName.h"
+#include "REL/LibraryHeader.h"
 #include "REL/ModuleSection.h"
+#include "REL/Placement.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
 #include "support/FakeGame.h"

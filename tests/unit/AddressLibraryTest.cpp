@@ -1,4 +1,8 @@
-#include "REL/AddressLibrary.h"
+#include "REL/EntryDecoder.h"
+#include "REL/EntryLookup.h"
+#include "REL/EntrySort.h"
+#include "REL/LibraryEncoder.h"
+#include "REL/LibraryFileName.h"
 
 #include "fuzz/PlainCodes.h"
 

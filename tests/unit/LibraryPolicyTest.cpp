@@ -1,4 +1,6 @@
-#include "REL/LibraryPolicy.h"
+#include "REL/FileCheck.h"
+#include "REL/LibraryEncoder.h"
+#include "REL/Placement.h"
 
 #include "support/PeImage.h"
 
@@ -96,7 +98,8 @@ TEST(LibraryReader, DecodesAFileOfManyChunksAsAWhole)
     for (const std::optional<std::uint64_t> size :
          {std::optional<std::uint64_t>(file.size()), std::optional<std::uint64_t>()})
     {
-        const auto checked = check_file(pieces(file, 4093), size, REL::Version(1, 2, 3, 4));
+        const auto checked =
+            check_file(pieces(file, 4093), size, expected_game{REL::Version(1, 2, 3, 4), 8});
         EXPECT_TRUE(checked.problems.empty());
         ASSERT_TRUE(checked.decoded);
         EXPECT_EQ(checked.entries, entries);
@@ -148,7 +151,7 @@ TEST(LibraryReader, RefusesWhatThePluginRefusesInItsOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const auto checked = check_file(pieces(c.file, 5), c.file.size(), game);
+        const auto checked = check_file(pieces(c.file, 5), c.file.size(), expected_game{game, 8});
         EXPECT_EQ(kinds(checked), c.problems);
         EXPECT_EQ(checked.decoded, c.decoded);
     }
@@ -160,7 +163,8 @@ TEST(LibraryReader, ACountBeyondTheBytesLeftIsAFileCutShortWithoutATableForIt)
                             std::vector<entry_t>{{100, 0x1000}, {101, 0x1008}});
     const std::uint32_t huge = 0xFFFF'FFFF;
     std::memcpy(file.data() + 31, &huge, sizeof huge); // the count: after 24 + 3 + 4 bytes
-    library_reader reader(pieces(file, 64), file.size(), REL::Version(1, 2, 3, 4));
+    library_reader reader(pieces(file, 64), file.size(),
+                          expected_game{REL::Version(1, 2, 3, 4), 8});
     EXPECT_TRUE(reader.read_header().empty());
     // The table needs no more slots than there are bytes after the header: 4 and 1 here.
     EXPECT_EQ(reader.table_size(), 5u);

@@ -1,4 +1,5 @@
 #include "REL/ModuleSection.h"
+#include "REL/ImageLayout.h"
 #include "support/PeImage.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,9 @@
 
 #include "GameFolder.h"
 
-#include "REL/AddressLibrary.h"
 #include "REL/ImageLayout.h"
+#include "REL/LibraryEncoder.h"
+#include "REL/Placement.h"
 #include "game/IDs.h"
 #include "support/GameVersion.h"
 #include "support/PeImage.h"

@@ -2,7 +2,7 @@
 
 #include "PerSystemFiles.h"
 
-#include "REL/AddressLibrary.h"
+#include "REL/LibraryFileName.h"
 
 #include <algorithm>
 #include <string>

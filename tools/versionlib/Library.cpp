@@ -4,6 +4,8 @@
 #include "PerSystemFiles.h"
 #include "WholeFiles.h"
 
+#include "game/IDs.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,9 +49,12 @@ db::file_check read_library(const std::filesystem::path& path,
     const auto file = open_regular_file(path);
     std::error_code unknown;
     const auto size = std::filesystem::file_size(path, unknown);
+    // The game's version and its pointers' size, which its library's offsets scale by.
+    const auto expected =
+        game ? std::optional(db::expected_game{*game, game::kPointerSize}) : std::nullopt;
     auto checked = db::check_file([&](std::span<std::byte> bytes)
                                   { return std::fread(bytes.data(), 1, bytes.size(), file.get()); },
-                                  unknown ? std::nullopt : std::optional(size), game);
+                                  unknown ? std::nullopt : std::optional(size), expected);
     if (std::ferror(file.get()))
     {
         fail("{}: cannot read: {}", printable(path_text(path)), std::strerror(errno));
