@@ -98,11 +98,11 @@ TEST(LibraryReader, DecodesAFileOfManyChunksAsAWhole)
     for (const std::optional<std::uint64_t> size :
          {std::optional<std::uint64_t>(file.size()), std::optional<std::uint64_t>()})
     {
-        const auto checked =
-            check_file(pieces(file, 4093), size, expected_game{REL::Version(1, 2, 3, 4), 8});
+        const auto checked = check_file([&] { return pieces(file, 4093); }, size,
+                                        expected_game{REL::Version(1, 2, 3, 4), 8});
         EXPECT_TRUE(checked.problems.empty());
         ASSERT_TRUE(checked.decoded);
-        EXPECT_EQ(checked.entries, entries);
+        EXPECT_EQ(std::vector(checked.entries.begin(), checked.entries.end()), entries);
     }
 }
 
@@ -151,7 +151,8 @@ TEST(LibraryReader, RefusesWhatThePluginRefusesInItsOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const auto checked = check_file(pieces(c.file, 5), c.file.size(), expected_game{game, 8});
+        const auto checked =
+            check_file([&] { return pieces(c.file, 5); }, c.file.size(), expected_game{game, 8});
         EXPECT_EQ(kinds(checked), c.problems);
         EXPECT_EQ(checked.decoded, c.decoded);
     }

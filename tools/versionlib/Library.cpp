@@ -52,9 +52,16 @@ db::file_check read_library(const std::filesystem::path& path,
     // The game's version and its pointers' size, which its library's offsets scale by.
     const auto expected =
         game ? std::optional(db::expected_game{*game, game::kPointerSize}) : std::nullopt;
-    auto checked = db::check_file([&](std::span<std::byte> bytes)
-                                  { return std::fread(bytes.data(), 1, bytes.size(), file.get()); },
-                                  unknown ? std::nullopt : std::optional(size), expected);
+    const auto from_start = [&]
+    {
+        std::rewind(file.get());
+        return [&](std::span<std::byte> bytes)
+        {
+            return std::fread(bytes.data(), 1, bytes.size(), file.get());
+        };
+    };
+    auto checked =
+        db::check_file(from_start, unknown ? std::nullopt : std::optional(size), expected);
     if (std::ferror(file.get()))
     {
         fail("{}: cannot read: {}", printable(path_text(path)), std::strerror(errno));
