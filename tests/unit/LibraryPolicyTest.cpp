@@ -17,8 +17,8 @@ using namespace REL::database;
 using REL::image_layout;
 using REL::image_section;
 
-// An image of headers, code, read-only data, initialised and uninitialised writable data, and a
-// writable section of code.
+// An image of headers, code, read-only data, initialised and uninitialised writable data, and
+// writable sections of code.
 const image_layout kImage{
     .size = 0x8000,
     .headers_size = 0x400,
@@ -28,6 +28,10 @@ const image_layout kImage{
         {0x4000, 0x300, pe_image::kInitializedData | pe_image::kRead | pe_image::kWrite},
         {0x5000, 0x2000, pe_image::kUninitializedData | pe_image::kRead | pe_image::kWrite},
         {0x7000, 0x100, pe_image::kCode | pe_image::kExecute | pe_image::kWrite},
+        // Initialised data that may execute, but no code flag; writable code with a data flag.
+        {0x7100, 0x100, pe_image::kExecute | pe_image::kWrite | pe_image::kInitializedData},
+        {0x7200, 0x100,
+         pe_image::kCode | pe_image::kExecute | pe_image::kWrite | pe_image::kInitializedData},
     }};
 
 TEST(Place, AFunctionLiesInCodeAndAVariableInWritableDataWholly)
@@ -49,6 +53,9 @@ TEST(Place, AFunctionLiesInCodeAndAVariableInWritableDataWholly)
         {object_kind::function, 0x3000, 1, placement::in_read_only_data},
         {object_kind::function, 0x4000, 1, placement::in_writable_data},
         {object_kind::function, 0x8000, 1, placement::outside_image},
+        // Exactly where the headers end, in no section.
+        {object_kind::function, 0x400, 1, placement::between_sections},
+        {object_kind::variable, 0x400, 8, placement::between_sections},
         // Variables: either kind of writable data, whole; not code, even writable code.
         {object_kind::variable, 0x4000, 8, placement::fits},
         {object_kind::variable, 0x4300 - 8, 8, placement::fits},
@@ -57,6 +64,9 @@ TEST(Place, AFunctionLiesInCodeAndAVariableInWritableDataWholly)
         {object_kind::variable, 0x0, 8, placement::in_headers},
         {object_kind::variable, 0x1000, 8, placement::in_code},
         {object_kind::variable, 0x7000, 8, placement::in_code},
+        // Code by either flag, whatever data flag it also has.
+        {object_kind::variable, 0x7100, 8, placement::in_code},
+        {object_kind::variable, 0x7200, 8, placement::in_code},
         {object_kind::variable, 0x3000, 8, placement::in_read_only_data},
         {object_kind::variable, 0x7FF9, 8, placement::outside_image},
         {object_kind::variable, ~std::uint64_t{0} - 3, 8, placement::outside_image},
@@ -139,6 +149,10 @@ TEST(LibraryReader, RefusesWhatThePluginRefusesInItsOrder)
          {problem_kind::version_mismatch},
          true},
         {"no entries", encode_file(game, 8, "lib", {}), {problem_kind::no_entries}, true},
+        {"another version and no entries",
+         encode_file(REL::Version(1, 2, 3, 5), 8, "lib", {}),
+         {problem_kind::version_mismatch, problem_kind::no_entries},
+         true},
         {"cut inside the entries", cut, {problem_kind::entries_end_early}, false},
         {"an unhandled type", unhandled, {problem_kind::unhandled_type}, false},
         {"scaled by 4",
@@ -183,8 +197,16 @@ TEST(CheckPublished, AShorterTableShowsAsZeroEntriesAtItsEnd)
     const std::vector<entry_t> whole{{1, 0x10}, {2, 0x18}, {7, 0x20}};
     EXPECT_FALSE(check_published(whole));
     EXPECT_FALSE(check_published(std::vector<entry_t>{{0, 0}}));
-    const std::vector<entry_t> short_table{{1, 0x10}, {2, 0x18}, {0, 0}};
-    ASSERT_TRUE(check_published(short_table));
-    EXPECT_EQ(check_published(short_table)->kind, problem_kind::published_table_short);
+    // One entry short, and two or more: the tail reads {0, 0}, then {0, 0} again.
+    for (const auto& short_table : {std::vector<entry_t>{{1, 0x10}, {2, 0x18}, {0, 0}},
+                                    std::vector<entry_t>{{1, 0x10}, {0, 0}, {0, 0}},
+                                    std::vector<entry_t>{{1, 0x10}, {2, 0x18}, {0, 0}, {0, 0}},
+                                    std::vector<entry_t>{{5, 0x10}, {0, 0}, {0, 0}, {0, 0}}})
+    {
+        SCOPED_TRACE(short_table.size());
+        const auto found = check_published(short_table);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->kind, problem_kind::published_table_short);
+    }
 }
 } // namespace
