@@ -207,6 +207,16 @@ std::vector<file_case> file_cases()
              "  problem: the address library file is damaged: it has more than one entry for "
              "id 885866\n" +
              install_again},
+        // The plugin stops at the id twice: it never looks the others up.
+        {"two entries for one id, and an id missing",
+         library_file(
+             plus(without(ids, PlayerNameAndAddressGetter), {{INIPrefSettingCollection, 0x2000}})),
+         {},
+         1,
+         fail +
+             "  problem: the address library file is damaged: it has more than one entry for "
+             "id 885866\n" +
+             install_again},
         {"another format",
          library({.count = 0, .format = 3}, ""),
          {},
@@ -592,6 +602,20 @@ std::vector<game_case> game_cases()
              [](const layout& game)
          {
              return library_file(plus(fitting_ids(game), {{LookupGameSetting, game.code_start}}));
+         },
+         .code = 1,
+         .out = fail +
+                "  problem: the address library file is damaged: it has more than one entry for "
+                "id 88638\n" +
+                install_again},
+        // Nor does it use any object once it has met the id twice.
+        {.what = "two entries for one id, and an object misplaced",
+         .library =
+             [](const layout& game)
+         {
+             return library_file(
+                 plus(moved(fitting_ids(game), PlayerNameAndAddressGetter, game.code_end - 99),
+                      {{LookupGameSetting, game.code_start}}));
          },
          .code = 1,
          .out = fail +
