@@ -2,6 +2,7 @@
 #include "REL/LibraryEncoder.h"
 #include "REL/Placement.h"
 
+#include "HeapPeak.h"
 #include "support/PeImage.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,42 @@ TEST(LibraryReader, DecodesAFileOfManyChunksAsAWhole)
         ASSERT_TRUE(checked.decoded);
         EXPECT_EQ(std::vector(checked.entries.begin(), checked.entries.end()), entries);
     }
+}
+
+// A file of several MiB: each request is a chunk at most, the calls are few in both passes, and
+// the file is never held whole beside the table.
+TEST(LibraryReader, AsksItsSourceForAChunkAtMostAndForSeveralMiBInFewCalls)
+{
+    const auto entries = runs_of_neighbours(6'000'000);
+    const auto file = encode_file(REL::Version(1, 2, 3, 4), 8, "lib", entries);
+    ASSERT_GT(file.size(), 4 * kChunkSize);
+    std::size_t calls = 0;
+    std::size_t largest = 0;
+    const auto counted = [&]
+    {
+        return [&, at = std::size_t{0}](std::span<std::byte> out) mutable
+        {
+            ++calls;
+            largest = std::max(largest, out.size());
+            const auto count = std::min(out.size(), file.size() - at);
+            std::memcpy(out.data(), file.data() + at, count);
+            at += count;
+            return count;
+        };
+    };
+
+    heap_peak::reset();
+    const auto checked =
+        check_file(counted, file.size(), expected_game{REL::Version(1, 2, 3, 4), 8});
+    const auto held = heap_peak::above_reset();
+
+    EXPECT_TRUE(checked.problems.empty());
+    EXPECT_TRUE(checked.decoded);
+    EXPECT_LE(largest, kChunkSize);
+    // The table, and beside it a chunk or two of the file: never the file whole.
+    EXPECT_LE(held, entries.size() * sizeof(entry_t) + 2 * kChunkSize + 256 * 1024);
+    // Per pass: the header's six fields and a call a chunk, the last one short.
+    EXPECT_LE(calls, 2 * (6 + file.size() / kChunkSize + 2));
 }
 
 std::vector<problem_kind> kinds(const file_check& checked)

@@ -948,6 +948,26 @@ TEST_F(Versionlib, CheckRefusesACountBeyondMemoryWithoutReadingTheFile)
 
 namespace
 {
+// A problem past the first MiB, where the reader is in its second chunk, is told at its byte.
+TEST_F(Versionlib, APositionPastTheFirstMiBIsExact)
+{
+    const std::uint32_t count = 2'000'000;
+    auto entries = std::string(count, '\x91'); // the next id, one pointer on
+    entries[1'499'999] = '\x08';               // entry 1,500,000: identifier code 8
+    write("@lib.bin", library({.count = count, .version = parts(kGameVersion)}, entries));
+    // The header without a name takes 32 bytes.
+    const std::string where =
+        "byte 1500031: entry 1500000 of 2000000 has unhandled type 0x08 (identifier code 8)";
+
+    const auto dumped = run({"dump", "@lib.bin"});
+    const auto checked = run({"check", "@lib.bin", "--game-version", kGame});
+
+    EXPECT_EQ(dumped.code, 2);
+    EXPECT_EQ(dumped.err, at("versionlib: @lib.bin: " + where + "\n"));
+    EXPECT_EQ(checked.code, 1);
+    EXPECT_NE(checked.out.find(where), std::string::npos) << checked.out;
+}
+
 // What is not a regular file is refused in one line before anything is read: a device, on Linux
 // one that never ends, and a pipe that no one writes to, which a plain open would wait on for ever.
 TEST_F(Versionlib, CheckAndDumpReadNothingButARegularFile)
