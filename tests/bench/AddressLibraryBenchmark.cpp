@@ -3,7 +3,8 @@
 // plain field-by-field decoder run in turn within every iteration, into a table whose pages are
 // already touched and into fresh pages as the plugin's newly made mapping is, so that each ratio
 // compares times taken moments apart; the median of the ratios of the repetitions is reported.
-// Then lookups in the table. Ends with the figures the decoder is held to.
+// Then the sort against std::sort on tables it cannot merge, and lookups in the table. Ends with
+// the figures the decoder and the sort are held to.
 #include "REL/EntryDecoder.h"
 #include "REL/EntryLookup.h"
 #include "REL/EntrySort.h"

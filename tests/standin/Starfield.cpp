@@ -54,7 +54,6 @@
 #include "REL/EntrySort.h"
 #include "REL/LibraryFileName.h"
 #include "REL/LibraryHeader.h"
-#include "REL/ModuleSection.h"
 #include "REL/Placement.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
@@ -699,7 +698,10 @@ std::uint64_t placed_offset(const std::wstring& where)
     }
     if (where == L"past-image")
     {
-        return REL::image_size(reinterpret_cast<const std::byte*>(base)) + 0x1000;
+        const auto* image = reinterpret_cast<const std::byte*>(base);
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(image + dos->e_lfanew);
+        return std::uint64_t{nt->OptionalHeader.SizeOfImage} + 0x1000;
     }
     if (where == L"data")
     {
