@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -97,6 +105,39 @@ std::vector<problem_kind> kinds(const file_check& checked)
         out.push_back(found.kind);
     }
     return out;
+}
+
+// The most memory this process has had in use, in bytes.
+std::uint64_t peak_memory()
+{
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PeakWorkingSetSize;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+#endif
+}
+
+// A count the bytes do not hold, from a source of no known size (a pipe): memory follows the
+// bytes, not the count, and no count-sized table is written before entries arrive.
+TEST(LibraryReader, ACountTheBytesDoNotHoldCostsNoTable)
+{
+    auto file = encode_file(REL::Version(1, 2, 3, 4), 8, "lib", runs_of_neighbours(1000));
+    const std::uint32_t count = 100'000'000;
+    std::memcpy(file.data() + 31, &count, sizeof count); // after 24 + 3 + 4 bytes
+
+    const auto checked = check_file([&] { return pieces(file, 4096); }, std::nullopt,
+                                    expected_game{REL::Version(1, 2, 3, 4), 8});
+
+    ASSERT_EQ(kinds(checked), std::vector{problem_kind::entries_end_early});
+    EXPECT_EQ(checked.problems[0].entry, 1001u);
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer writes the shadow of all the room taken for the table";
+#endif
+    EXPECT_LT(peak_memory(), 64u << 20); // 1.6 GB, were the table written
 }
 
 TEST(LibraryReader, RefusesWhatThePluginRefusesInItsOrder)
