@@ -107,6 +107,54 @@ std::vector<problem_kind> kinds(const file_check& checked)
     return out;
 }
 
+// A header that names 0xFFFFFFF0 bytes, from a source of 64 MiB: the name is read past, not held,
+// and the header ends in the name at the source's end; or, when the source holds the name, the
+// header after it is read.
+TEST(LibraryReader, TheNameCostsNoMemory)
+{
+    for (const bool whole : {false, true})
+    {
+        SCOPED_TRACE(whole);
+        const std::uint32_t name_length = whole ? (48u << 20) : 0xFFFF'FFF0;
+        std::vector<std::byte> start(24);
+        const std::uint32_t fields[] = {2, 1, 2, 3, 4, name_length};
+        std::memcpy(start.data(), fields, sizeof fields);
+        const std::uint64_t length = 24 + (64u << 20);
+        std::uint64_t at = 0;
+        const byte_reader source = [&](std::span<std::byte> out)
+        {
+            const auto count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length - at));
+            for (std::size_t k = 0; k < count; ++k, ++at)
+            {
+                // The header's start, the name's first byte 'n', zeros after: a pointer size and
+                // count of 0 where the name of 48 MiB ends.
+                out[k] = at < 24 ? start[at] : at == 24 ? std::byte{'n'} : std::byte{0};
+            }
+            return count;
+        };
+        library_reader reader(source, std::nullopt, expected_game{REL::Version(1, 2, 3, 4), 8});
+
+        heap_peak::reset();
+        const auto problems = reader.read_header();
+        EXPECT_LE(heap_peak::above_reset(), kChunkSize + 4096);
+
+        EXPECT_EQ(reader.header().name_length, name_length);
+        ASSERT_EQ(problems.size(), 1u);
+        if (whole)
+        {
+            EXPECT_EQ(problems[0].kind, problem_kind::no_entries);
+            EXPECT_STREQ(reader.header().name, "n");
+        }
+        else
+        {
+            EXPECT_EQ(problems[0].kind, problem_kind::header_ends_early);
+            EXPECT_EQ(problems[0].field, file_field::name);
+            EXPECT_EQ(problems[0].byte, length);
+        }
+    }
+}
+
 // The most memory this process has had in use, in bytes.
 std::uint64_t peak_memory()
 {
