@@ -26,12 +26,7 @@ std::expected<REL::Version, std::string>
 read_executable_version(const std::filesystem::path& executable)
 {
     const auto shown = printable(path_text(executable));
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_file(executable, false),
-                                                               std::fclose);
-    if (!file)
-    {
-        fail("{}: cannot open: {}", shown, std::strerror(errno));
-    }
+    const auto file = open_regular_file(executable);
     auto reading = REL::read_version_resource(
         [&](std::uint64_t offset, std::size_t size)
         {

@@ -41,31 +41,27 @@ std::string_view field_name(db::file_field field)
     }
     return "entry";
 }
-
-struct file_closer
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 } // namespace
 
 db::file_check read_library(const std::filesystem::path& path,
                             const std::optional<REL::Version>& game)
 {
-    const std::unique_ptr<std::FILE, file_closer> file(open_file(path, false));
-    if (!file)
-    {
-        fail("{}: cannot open: {}", printable(path_text(path)), std::strerror(errno));
-    }
+    const auto file = open_regular_file(path);
     std::error_code unknown;
-    const auto size = std::filesystem::is_regular_file(path, unknown)
-                          ? std::optional<std::uint64_t>(std::filesystem::file_size(path, unknown))
-                          : std::nullopt;
+    const auto size = std::filesystem::file_size(path, unknown);
     // The game's version and its pointers' size, which its library's offsets scale by.
     const auto expected =
         game ? std::optional(db::expected_game{*game, game::kPointerSize}) : std::nullopt;
-    auto checked = db::check_file([&](std::span<std::byte> bytes)
-                                  { return std::fread(bytes.data(), 1, bytes.size(), file.get()); },
-                                  unknown ? std::nullopt : size, expected);
+    const auto from_start = [&]
+    {
+        std::rewind(file.get());
+        return [&](std::span<std::byte> bytes)
+        {
+            return std::fread(bytes.data(), 1, bytes.size(), file.get());
+        };
+    };
+    auto checked =
+        db::check_file(from_start, unknown ? std::nullopt : std::optional(size), expected);
     if (std::ferror(file.get()))
     {
         fail("{}: cannot read: {}", printable(path_text(path)), std::strerror(errno));

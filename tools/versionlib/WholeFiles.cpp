@@ -43,27 +43,37 @@ std::string path_text(const std::filesystem::path& path)
     return {text.begin(), text.end()};
 }
 
-std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t limit)
+unique_file open_regular_file(const std::filesystem::path& path)
 {
-    std::FILE* file = open_file(path, false);
-    if (!file)
+    std::optional<file_kind> kind;
+    unique_file file(open_to_read(path, kind));
+    if (file)
+    {
+        return file;
+    }
+    if (!kind)
     {
         fail("{}: cannot open: {}", printable(path_text(path)), std::strerror(errno));
     }
+    fail("{}: cannot read: it is a {}, not a regular file", printable(path_text(path)),
+         kind_name(*kind));
+}
+
+std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t limit)
+{
+    const auto file = open_regular_file(path);
     std::vector<std::byte> bytes;
     std::byte chunk[1 << 16];
     std::size_t count;
     while (bytes.size() < limit &&
-           (count = std::fread(chunk, 1, std::min(sizeof chunk, limit - bytes.size()), file)) != 0)
+           (count = std::fread(chunk, 1, std::min(sizeof chunk, limit - bytes.size()),
+                               file.get())) != 0)
     {
         bytes.insert(bytes.end(), chunk, chunk + count);
     }
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed)
+    if (std::ferror(file.get()))
     {
-        fail("{}: cannot read: {}", printable(path_text(path)), std::strerror(error));
+        fail("{}: cannot read: {}", printable(path_text(path)), std::strerror(errno));
     }
     return bytes;
 }
