@@ -43,10 +43,10 @@ std::string path_text(const std::filesystem::path& path)
     return {text.begin(), text.end()};
 }
 
-unique_file open_regular_file(const std::filesystem::path& path)
+unique_c_file open_regular_file(const std::filesystem::path& path)
 {
     std::optional<file_kind> kind;
-    unique_file file(open_to_read(path, kind));
+    unique_c_file file(open_to_read(path, kind));
     if (file)
     {
         return file;

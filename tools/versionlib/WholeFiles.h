@@ -23,11 +23,11 @@ struct file_closer
 {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-using unique_file = std::unique_ptr<std::FILE, file_closer>;
+using unique_c_file = std::unique_ptr<std::FILE, file_closer>;
 
 // The regular file at `path`, open to read: what cannot be opened, or is not a regular file (a
 // pipe, a device), fails the command before anything is read.
-unique_file open_regular_file(const std::filesystem::path& path);
+unique_c_file open_regular_file(const std::filesystem::path& path);
 
 // The file's bytes, its first `limit` at most.
 std::vector<std::byte> read_file(const std::filesystem::path& path,
