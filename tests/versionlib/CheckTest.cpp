@@ -1233,8 +1233,8 @@ std::vector<layer_case> layer_cases()
                      corbelwick_dll());
          },
          .code = 1,
-         .lines = {"    fix: move Corbelwick.dll into the game's Data\\SFSE\\Plugins, beside "
-                   "Starfield.exe's Data folder, not the Documents one"},
+         .lines = {"    fix: move Corbelwick.dll into Data\\SFSE\\Plugins in the game's folder, "
+                   "the one with Starfield.exe"},
          .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
                     " is missing",
          .verdict_code = "plugin_missing",
