@@ -5,6 +5,7 @@
 #include "ExecutableVersion.h"
 #include "GameFolder.h"
 #include "GameLayers.h"
+#include "GameSearch.h"
 #include "JsonReport.h"
 #include "Library.h"
 #include "PerSystemFiles.h"
@@ -197,8 +198,27 @@ int run_check(const arguments& parsed, std::ostream& out)
     int status = kVersionlibOk;
     if (parsed.positional.empty())
     {
-        const auto folder = fs::current_path();
-        found.games.push_back(check_game(folder, path_text(folder), options));
+        // The game around the current folder, or each one installed, a block each; for a script
+        // the lines that say where each was found are left out of the JSON.
+        std::ostringstream where;
+        const int worst = check_games_found(parsed.json ? where : out,
+                                            [&](const fs::path& folder)
+                                            {
+                                                auto game =
+                                                    check_game(folder, path_text(folder), options);
+                                                if (!parsed.json)
+                                                {
+                                                    write_text(game, out);
+                                                }
+                                                const int exit = game.exit_status();
+                                                found.games.push_back(std::move(game));
+                                                return exit;
+                                            });
+        if (parsed.json)
+        {
+            write_json(found, out);
+        }
+        return worst;
     }
     else
     {
