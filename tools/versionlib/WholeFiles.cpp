@@ -98,15 +98,15 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
     auto temporary = target;
     temporary += fmt::format(".versionlib-{:08x}.tmp", random());
 
-    std::FILE* file = open_file(temporary, true);
+    unique_c_file file(open_file(temporary, true));
     if (!file)
     {
         fail("{}: cannot write: {}", printable(path), std::strerror(errno));
     }
-    const bool written =
-        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+                         std::fflush(file.get()) == 0;
     const int error = errno;
-    const bool closed = std::fclose(file) == 0;
+    const bool closed = std::fclose(file.release()) == 0;
     std::error_code ignored;
     if (!written || !closed)
     {

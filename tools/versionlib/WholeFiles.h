@@ -1,10 +1,10 @@
 #pragma once
 
+#include "UniqueFile.h"
+
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,12 +18,6 @@ namespace versionlib
 std::filesystem::path file_path(std::string_view path);
 // The path as UTF-8 text, as given.
 std::string path_text(const std::filesystem::path& path);
-
-struct file_closer
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using unique_c_file = std::unique_ptr<std::FILE, file_closer>;
 
 // The regular file at `path`, open to read: what cannot be opened, or is not a regular file (a
 // pipe, a device), fails the command before anything is read.
