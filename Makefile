@@ -55,7 +55,8 @@ build/bench/build.ninja: | deps
 
 bench: deps build/bench/build.ninja
 	cmake --build --preset bench
-	build/bench/tests/bench/address_library_benchmark
+	# A fixed amount of work, about a minute; a decoder that loops ends it at ten.
+	timeout --kill-after=10 600 build/bench/tests/bench/address_library_benchmark
 
 clean:
 	rm -rf build dist
