@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "GameFolder.h"
 #include "GameLayers.h"
 #include "LastStart.h"
 #include "PerSystemFiles.h"
@@ -22,13 +23,7 @@ namespace
 // The logs are read up to this much: their last records are what is told.
 constexpr std::size_t kMostLogBytes = 16u << 20;
 
-const fs::path kPlugins = fs::path("Data") / "SFSE" / "Plugins";
-
-bool is_file(const fs::path& path)
-{
-    std::error_code ignored;
-    return fs::is_regular_file(path, ignored);
-}
+const fs::path kPlugins = plugins_folder();
 
 layer unknown_documents(const char* key, std::string title, const documents_folders& documents)
 {

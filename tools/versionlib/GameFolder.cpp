@@ -13,14 +13,16 @@ namespace versionlib
 {
 namespace fs = std::filesystem;
 
-namespace
+fs::path plugins_folder()
 {
+    return fs::path("Data") / "SFSE" / "Plugins";
+}
+
 bool is_file(const fs::path& path)
 {
     std::error_code ignored;
     return fs::is_regular_file(path, ignored);
 }
-} // namespace
 
 bool same_name(const fs::path& left, const fs::path& right)
 {
@@ -62,7 +64,7 @@ store store_of(const fs::path& folder)
 
 fs::path library_path(const REL::Version& version, store platform)
 {
-    return fs::path("Data") / "SFSE" / "Plugins" / REL::database::file_name(version, platform);
+    return plugins_folder() / REL::database::file_name(version, platform);
 }
 
 std::optional<fs::path> game_folder_of(const fs::path& file)

@@ -28,6 +28,12 @@ std::string_view store_name(store platform);
 // the letters A to Z at least.
 bool same_name(const std::filesystem::path& left, const std::filesystem::path& right);
 
+// Data\SFSE\Plugins, relative to the game's folder: where SFSE loads plugins from.
+std::filesystem::path plugins_folder();
+
+// Whether `path` names a regular file; a path that cannot be looked at names none.
+bool is_file(const std::filesystem::path& path);
+
 // The game's executable as the game names it, which the messages name it by whatever its case.
 inline constexpr std::string_view kExecutableName = "Starfield.exe";
 

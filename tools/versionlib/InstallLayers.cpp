@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "GameFolder.h"
 #include "GameLayers.h"
 #include "Library.h"
 #include "PerSystemFiles.h"
@@ -22,13 +23,7 @@ namespace
 // A plugin larger than this is no plugin of ours; its record is not looked for.
 constexpr std::size_t kMostPluginBytes = 256u << 20;
 
-const fs::path kPlugins = fs::path("Data") / "SFSE" / "Plugins";
-
-bool is_file(const fs::path& path)
-{
-    std::error_code ignored;
-    return fs::is_regular_file(path, ignored);
-}
+const fs::path kPlugins = plugins_folder();
 
 std::string lower(std::string text)
 {
