@@ -18,19 +18,39 @@ REL::database::placement Placement(std::uint64_t id, std::uint64_t address)
                                 OffsetInGameImage(address), object.size);
 }
 
-bool IsReachable(std::uint64_t id, std::uint64_t address, std::string_view tag)
+std::optional<std::string> Misplacement(std::uint64_t id, std::uint64_t address)
 {
     const auto where = Placement(id, address);
     if (where == REL::database::placement::fits)
     {
-        return true;
+        return std::nullopt;
     }
     const auto& object = game::used_object_of(id);
     const auto* outside = object.kind == game::object_kind::function ? "is outside the game's code."
                           : where == REL::database::placement::outside_image
                               ? "is outside the game image."
                               : "is not in the game's writable data.";
-    LogError(fmt::format("{} (id {}) at [{}] {}", object.name, id, AddressToHex(address), outside),
-             tag);
-    return false;
+    return fmt::format("{} (id {}) at [{}] {}", object.name, id, AddressToHex(address), outside);
+}
+
+bool IsReachable(std::uint64_t id, std::uint64_t address, std::string_view tag)
+{
+    const auto misplaced = Misplacement(id, address);
+    if (misplaced)
+    {
+        LogError(*misplaced, tag);
+    }
+    return !misplaced;
+}
+
+std::optional<std::string> FirstMisplacedObject()
+{
+    for (const auto& object : game::kUsedIds)
+    {
+        if (auto misplaced = Misplacement(object.id, REL::ID(object.id).address()))
+        {
+            return misplaced;
+        }
+    }
+    return std::nullopt;
 }

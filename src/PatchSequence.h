@@ -5,7 +5,9 @@
 
 // The plugin's job, run once the game's data has loaded: write the interface language index into
 // PlayerNameAndAddressGetter and drop the full stops from the player's two default forms of
-// address. Each step is a log line; each stop is one error line, and the game goes on.
+// address. Each step is a log line; each stop is one error line, and the game goes on. Before the
+// first change, every object the address library gives must lie where the plugin may reach it,
+// so that a library that does not fit the game leaves it as it was.
 void PatchForInterfaceLanguage();
 
 // The sequence's rules, Windows-free.

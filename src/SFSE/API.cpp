@@ -6,8 +6,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <utility>
-
 namespace SFSE
 {
 namespace detail
@@ -33,7 +31,7 @@ APIStorage& APIStorage::get()
     return storage;
 }
 
-void Init(const LoadInterface* loadInterface, [[maybe_unused]] bool flag)
+void Init(const LoadInterface* loadInterface)
 {
     if (!loadInterface)
     {
@@ -58,10 +56,5 @@ void Init(const LoadInterface* loadInterface, [[maybe_unused]] bool flag)
     storage.menu = detail::QueryInterface<MenuInterface>(loadInterface, InterfaceID::kMenu);
     storage.task = detail::QueryInterface<TaskInterface>(loadInterface, InterfaceID::kTask);
     storage.bound = true;
-
-    for (const auto& callback : std::exchange(storage.pendingCallbacks, {}))
-    {
-        callback();
-    }
 }
 } // namespace SFSE
