@@ -2,6 +2,7 @@
 
 #include "GameFolder.h"
 
+#include "PluginImage.h"
 #include "REL/AddressLibrary.h"
 #include "REL/ImageLayout.h"
 #include "game/IDs.h"
@@ -454,6 +455,58 @@ std::string library_name(bool steam)
     return utf8(fs::path(name));
 }
 
+std::string runtime_name()
+{
+    return fmt::format("sfse_{}_{}_{}.dll", kGameVersion[0], kGameVersion[1], kGameVersion[2]);
+}
+
+std::uint32_t packed(const REL::Version& version)
+{
+    return SFSE::PackVersion(version[0], version[1], version[2], version[3]);
+}
+
+// The plugin as it is built, naming the game version twice as the host expects.
+std::string corbelwick_dll()
+{
+    return pe_image::plugin_dll({.game_versions = {packed(kGameVersion), packed(kGameVersion)}});
+}
+
+// The lines of the layers around the address library's in a game folder where SFSE and the
+// plugin are in place and the Documents folder `documents` holds nothing of the game's yet; the
+// address library's verdict `library`, as check gives it for the file alone, becomes its layer's
+// line, and the last line the verdict on the whole.
+std::string layered(const std::string& library, const std::string& folder, bool steam,
+                    const fs::path& documents)
+{
+    const auto my_games = documents / "My Games" / "Starfield";
+    std::string line = library.substr(0, library.find('\n'));
+    const bool ok = line.starts_with("OK: ");
+    line = line.substr(ok ? 4 : 6);
+    std::string out = fmt::format("  game: Starfield {} ({}) in {}\n", kGame,
+                                  steam ? "Steam" : "Microsoft Store", folder) +
+                      "  SFSE: sfse_loader.exe and " + runtime_name() + " beside Starfield.exe\n" +
+                      "  plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                      ": Corbelwick 1.0.0.0 for Starfield " + kGame + "\n" +
+                      "  address library: " + (ok ? "" : "FAIL: ") + line + "\n";
+    // Its problems and fixes, one level further in.
+    for (auto at = library.find('\n'); at + 1 < library.size();)
+    {
+        const auto end = library.find('\n', at + 1);
+        out += "  " + library.substr(at + 1, end - at);
+        at = end;
+    }
+    out += "  Documents Data folder: nothing of Corbelwick's in " +
+           utf8(my_games / "Data" / "SFSE" / "Plugins") + "\n";
+    out += "  log folder: " + utf8(my_games / "SFSE" / "Logs") +
+           " is not there yet; SFSE makes it at the game's next start\n";
+    out += "  last start: there is no " + utf8(my_games / "SFSE" / "Logs" / "Corbelwick.log") +
+           ": Corbelwick has not run here yet\n";
+    out += ok ? "OK: everything Corbelwick needs is in place; at the next start SFSE loads it, "
+                "and it changes the game unless the game runs in English\n"
+              : "FAIL: address library: " + line + "\n";
+    return out;
+}
+
 // The first section of code, and the first of writable data.
 layout layout_of(const std::string& executable)
 {
@@ -713,6 +766,10 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
         {
             write(plugins + spelt(library_name(!c.steam)), library_file({}));
         }
+        write(game_folder + "/" + spelt("sfse_loader.exe"), "");
+        write(game_folder + "/" + spelt(runtime_name()), "");
+        write(plugins + spelt("Corbelwick.dll"), corbelwick_dll());
+        fs::create_directory(utf8_path(at("@Documents")));
 
         std::vector<std::string_view> args;
         const auto relative_file =
@@ -723,6 +780,7 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
         {
         case given::nothing:
             enter(game_folder);
+            args = {"check"};
             break;
         case given::folder:
             enter();
@@ -733,13 +791,22 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
             args = {"check", relative_file};
             break;
         }
+        if (c.how != given::file)
+        {
+            args.insert(args.end(), {"--documents", "@Documents"});
+        }
         args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto shown_folder = c.how == given::nothing ? utf8(fs::current_path()) : c.folder;
 
         const auto result = run(args);
 
         EXPECT_EQ(result.code, c.code);
+        const auto expected =
+            c.how == given::file || c.out.empty()
+                ? c.out
+                : layered(c.out, shown_folder, c.steam, utf8_path(at("@Documents")));
         EXPECT_EQ(result.out,
-                  fmt::format(fmt::runtime(c.out), fmt::arg("lib", shown_file),
+                  fmt::format(fmt::runtime(expected), fmt::arg("lib", shown_file),
                               fmt::arg("game", fmt::format("Starfield {} ({})", kGame,
                                                            c.steam ? "Steam" : "Microsoft Store")),
                               fmt::arg("code_start", game.code_start),
@@ -800,7 +867,11 @@ TEST_F(Versionlib, CheckReadsTheOneOfTwoNamesInOtherCasesThatTheGameReads)
             fs::create_directories(utf8_path(at(plugins)));
             write(c.folders ? plugins + file : plugins + name,
                   name == c.fitting ? fitting : library_file({}));
+            write(plugins + "Corbelwick.dll", corbelwick_dll());
         }
+        write("@sfse_loader.exe", "");
+        write("@" + runtime_name(), "");
+        fs::create_directory(utf8_path(at("@Documents")));
         const auto exact = c.folders ? std::string("Data") : file;
         auto taken = c.fitting == exact || c.other == exact ? exact : std::string{};
         for (const auto& entry : fs::directory_iterator(utf8_path(at(parent))))
@@ -813,12 +884,14 @@ TEST_F(Versionlib, CheckReadsTheOneOfTwoNamesInOtherCasesThatTheGameReads)
         }
         enter();
 
-        const auto result = run({"check"});
+        const auto result = run({"check", "--documents", "@Documents"});
 
         const auto shown = path_string({"Data", "SFSE", "Plugins", file});
-        EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+        const auto line = result.out.find("  address library: ");
+        ASSERT_NE(line, std::string::npos) << result.out;
+        EXPECT_EQ(result.out.substr(line + 19, result.out.find('\n', line) - line - 19),
                   taken == c.fitting
-                      ? "OK: " + shown + " fits Starfield " + kGame +
+                      ? shown + " fits Starfield " + kGame +
                             " (Steam); all 6 ids that Corbelwick uses are present and point into "
                             "the game"
                       : "FAIL: " + shown + " does not fit Starfield " + kGame + " (Steam)");
