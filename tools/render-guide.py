@@ -121,8 +121,8 @@ def tokens(text):
                 spaced = False
             word += piece
             continue
-        for char in piece:
-            if char == " ":
+        for index, char in enumerate(piece):
+            if char == " " and not keeps_together(word, piece[index + 1 : index + 2]):
                 finish_word()
                 spaced = True
                 continue
@@ -132,6 +132,15 @@ def tokens(text):
             word += char
     finish_word()
     return result
+
+
+# French sets a space before these marks, and after «: no line starts or ends there.
+NO_BREAK_AFTER_SPACE = set(":;!?»")
+
+
+def keeps_together(word, after):
+    """Whether a space between `word` and the character `after` is one no line may break at."""
+    return bool(after) and after in NO_BREAK_AFTER_SPACE or word.endswith("«")
 
 
 def may_break(before, after):

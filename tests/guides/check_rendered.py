@@ -4,7 +4,8 @@ Notepad without scrolling sideways and lose nothing:
    check_rendered.py SOURCE_DIR
 - a UTF-8 byte-order mark, then CRLF line ends only;
 - every line within 100 columns, a CJK font's double-width characters counting 2;
-- no line that starts with a CJK mark that may not begin one (、。）」 and the like);
+- no line that starts with a CJK mark that may not begin one (、。）」 and the like), nor one broken
+  at the space French sets before : ; ! ? » or after «;
 - no Markdown mark left: no backquote, no "**", no *emphasis*, no line that starts with "#", no
   table row written with bars;
 - every troubleshooting message, quoted, on one line; every table cell's text and every other
@@ -75,6 +76,8 @@ def check(guide, markdown, rendered_bytes):
             fail(name, f"line {number} is {measure.width(line)} columns wide: {line}")
         if line and line[0] in "、。，．）」』】〕":
             fail(name, f"line {number} starts with a mark that ends a phrase: {line}")
+        if line.strip() and (line.lstrip()[0] in ":;!?»" or line.endswith("«")):
+            fail(name, f"line {number} is broken at a French mark's space: {line}")
         for mark, pattern in MARKS:
             if pattern.search(line):
                 fail(name, f"line {number} holds Markdown, {mark}: {line}")
