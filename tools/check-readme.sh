@@ -34,11 +34,14 @@ for guide in docs/guide.*.md; do
     fi
 done
 
-# Every game version the guides name, dotted or in a file name, is the one the plugin is built for.
+# Every game version the guides name, dotted or in a file name, is the one the plugin is built for;
+# the plugin's own version in four parts, as versionlib shows its record, is the project's.
 game=$(sed -n 's/^set(CORBELWICK_GAME_VERSION \([0-9.]*\))$/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^project(Corbelwick VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
 for guide in README.md docs/guide.*.md tools/versionlib/README.md; do
     [ -e "$guide" ] || continue
-    for named in $(grep -oE '\b[0-9]+[.-][0-9]+[.-][0-9]+[.-][0-9]+\b' "$guide" | sort -u); do
+    for named in $(sed "s/Corbelwick ${version//./\\.}\\.0\\b//g" "$guide" |
+        grep -oE '\b[0-9]+[.-][0-9]+[.-][0-9]+[.-][0-9]+\b' | sort -u); do
         [ "$named" = "$game" ] || [ "$named" = "${game//./-}" ] ||
             complain "$guide: names game version $named, but the plugin is built for $game"
     done
@@ -53,7 +56,6 @@ while IFS= read -r file; do
         complain "README.md: the layout table does not name $file"
 done < <(find src include -type f | sort)
 
-version=$(sed -n 's/^project(Corbelwick VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
 grep -q "^Corbelwick $version, for Starfield $game " README.md ||
     complain "README.md: it does not say \"Corbelwick $version, for Starfield $game\""
 grep -q "^## $version " CHANGELOG.md ||

@@ -5,9 +5,10 @@ Notepad shows a .txt file as it is, so the text carries no Markdown marks: a cod
 double quotes instead of backquotes (bare when it holds a double quote itself), emphasis loses its
 stars, and headings their hashes, a heading standing out by the line of = or - under it (and over
 it, for the title). Every line is wrapped to fit in 100 columns (a
-character that CJK fonts draw double-width counts 2). A table that fits is laid out in aligned
-columns under a rule; one too wide for that becomes a list: each row's first cell on a line of its
-own, then each other cell under it, named by its column's heading. Code lines stay as they are
+character that CJK fonts draw double-width counts 2). A table is laid out in aligned columns
+under a rule, its last column's text wrapped within what the others leave; one whose other columns
+leave too little for that becomes a list: each row's first cell on a line of its own, then each
+other cell under it, named by its column's heading. Code lines stay as they are
 unless too wide, then they are broken at spaces. The file is UTF-8 with a byte-order mark, so that
 every editor reads the letters as UTF-8 (Notepad on a Japanese system included), and has CRLF
 line ends."""
@@ -151,8 +152,8 @@ def may_break(before, after):
     return after not in NO_LINE_START and before not in NO_LINE_END
 
 
-def wrap(text, indent, measure, hanging=None):
-    """The text in lines of at most WIDTH columns, the first indented by `indent`, the others by
+def wrap(text, indent, measure, hanging=None, width=WIDTH):
+    """The text in lines of at most `width` columns, the first indented by `indent`, the others by
     `hanging` (the same by default). A piece wider than a whole line stands on a line of its own."""
     hanging = indent if hanging is None else hanging
     lines = []
@@ -160,7 +161,7 @@ def wrap(text, indent, measure, hanging=None):
     empty = True
     for piece, spaced in tokens(text):
         gap = " " if spaced and not empty else ""
-        if not empty and measure.width(line + gap + piece) > WIDTH:
+        if not empty and measure.width(line + gap + piece) > width:
             lines.append(line.rstrip())
             line = " " * hanging
             gap = ""
@@ -202,6 +203,7 @@ def table_cells(line):
 
 
 COLUMN_GAP = "  "
+NARROWEST_LAST_COLUMN = 40  # a table whose last column would be narrower becomes a list
 
 
 def is_table_rule(line):
@@ -214,14 +216,22 @@ def render_table(lines, measure):
     rows = [row + [""] * (columns - len(row)) for row in rows]
     shown = [[plain(cell) for cell in row] for row in rows]
     widths = [max(measure.width(row[column]) for row in shown) for column in range(columns)]
-    if sum(widths) + len(COLUMN_GAP) * (columns - 1) <= WIDTH:
+    # The last column starts where the others end; its text wraps within what is left.
+    last = sum(widths[:-1]) + len(COLUMN_GAP) * (columns - 1)
+    if last + min(widths[-1], NARROWEST_LAST_COLUMN) <= WIDTH:
+        widths[-1] = min(widths[-1], WIDTH - last)
 
-        def aligned(row):
-            cells = [cell + " " * (width - measure.width(cell)) for cell, width in zip(row, widths)]
-            return COLUMN_GAP.join(cells).rstrip()
+        def aligned(row, cells):
+            lead = [cell + " " * (width - measure.width(cell)) for cell, width in zip(row, widths)]
+            lines = wrap(cells[-1], last, measure, width=WIDTH) if columns > 1 else [row[0]]
+            lines[0] = (COLUMN_GAP.join(lead[:-1]) + COLUMN_GAP + lines[0].lstrip()).rstrip()
+            return lines
 
         rule = COLUMN_GAP.join("-" * width for width in widths)
-        return [aligned(shown[0]), rule] + [aligned(row) for row in shown[1:]]
+        out = aligned(shown[0], rows[0]) + [rule]
+        for row, cells in zip(shown[1:], rows[1:]):
+            out.extend(aligned(row, cells))
+        return out
 
     names, rows = shown[0], rows[1:]
     out = []
