@@ -20,7 +20,7 @@ struct plugin_identity
 {
     std::string name = "Corbelwick";
     std::uint32_t version = SFSE::PackVersion(1, 0, 0, 0);
-    std::vector<std::uint32_t> game_versions;
+    std::vector<std::uint32_t> game_versions = {};
     std::string export_name = "SFSEPlugin_Version";
 };
 

@@ -124,9 +124,8 @@ layer documents_data_layer(const game_in_folder& game, const documents_folders& 
                                      .path = path_text(file)}
                            : finding{.code = "documents_data_misplaced",
                                      .text = text,
-                                     .fix = say("move {} into the game's Data\\SFSE\\Plugins, "
-                                                "beside Starfield.exe's Data folder, not the "
-                                                "Documents one",
+                                     .fix = say("move {} into Data\\SFSE\\Plugins in the "
+                                                "game's folder, the one with Starfield.exe",
                                                 name),
                                      .path = path_text(file)});
     }
