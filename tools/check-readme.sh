@@ -3,7 +3,8 @@
 # must still be written somewhere in the sources, each translated guide's table must quote the
 # same messages, every game version a guide names must be the one the plugin is built for,
 # versionlib's guide must list every JSON code of the tool, the README's layout table must name
-# every file under src/ and include/, and the README's version must be the project's.
+# every file under src/, include/ and tools/versionlib, and the README's version must be the
+# project's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,14 +35,11 @@ for guide in docs/guide.*.md; do
     fi
 done
 
-# Every game version the guides name, dotted or in a file name, is the one the plugin is built for;
-# the plugin's own version in four parts, as versionlib shows its record, is the project's.
+# Every game version the guides name, dotted or in a file name, is the one the plugin is built for.
 game=$(sed -n 's/^set(CORBELWICK_GAME_VERSION \([0-9.]*\))$/\1/p' CMakeLists.txt)
-version=$(sed -n 's/^project(Corbelwick VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
 for guide in README.md docs/guide.*.md tools/versionlib/README.md; do
     [ -e "$guide" ] || continue
-    for named in $(sed "s/Corbelwick ${version//./\\.}\\.0\\b//g" "$guide" |
-        grep -oE '\b[0-9]+[.-][0-9]+[.-][0-9]+[.-][0-9]+\b' | sort -u); do
+    for named in $(grep -oE '\b[0-9]+[.-][0-9]+[.-][0-9]+[.-][0-9]+\b' "$guide" | sort -u); do
         [ "$named" = "$game" ] || [ "$named" = "${game//./-}" ] ||
             complain "$guide: names game version $named, but the plugin is built for $game"
     done
@@ -55,15 +53,16 @@ while IFS= read -r code; do
 done < <(grep -hE '"[a-z]+(_[a-z0-9]+)+"' tools/versionlib/*.cpp tools/versionlib/*.h |
     grep -v '/ "' | grep -oE '"[a-z]+(_[a-z0-9]+)+"' | tr -d '"' | sort -u)
 
-# A newcomer finds each file's job in the README's layout table: every file under src/ and
-# include/ is named there, in backquotes.
+# A newcomer finds each file's job in the README's layout table: every file under src/,
+# include/ and tools/versionlib is named there, in backquotes.
 layout=$(awk '/^### Layout$/ { on = 1; next } /^### / { on = 0 } on' README.md)
 [ -n "$layout" ] || complain "README.md: no layout section found"
 while IFS= read -r file; do
     grep -qF -- "\`$file\`" <<<"$layout" ||
         complain "README.md: the layout table does not name $file"
-done < <(find src include -type f | sort)
+done < <(find src include tools/versionlib -type f | sort)
 
+version=$(sed -n 's/^project(Corbelwick VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
 grep -q "^Corbelwick $version, for Starfield $game " README.md ||
     complain "README.md: it does not say \"Corbelwick $version, for Starfield $game\""
 grep -q "^## $version " CHANGELOG.md ||

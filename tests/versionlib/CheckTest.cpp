@@ -488,7 +488,7 @@ std::string layered(const std::string& library, const std::string& folder, bool 
                                   steam ? "Steam" : "Microsoft Store", folder) +
                       "  SFSE: sfse_loader.exe and " + runtime_name() + " beside Starfield.exe\n" +
                       "  plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
-                      ": Corbelwick 1.0.0.0 for Starfield " + kGame + "\n" +
+                      ": Corbelwick 1.0.0 for Starfield " + kGame + "\n" +
                       "  address library: " + (ok ? "" : "FAIL: ") + line + "\n";
     // Its problems and fixes, one level further in.
     for (auto at = library.find('\n'); at + 1 < library.size();)
@@ -1143,7 +1143,7 @@ std::vector<layer_case> layer_cases()
          .lines = {"    problem: it names only Starfield " + kOtherGame.text(".") +
                    " to SFSE, which does not load it in this game, Starfield " + kGame},
          .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
-                    ": Corbelwick 1.0.0.0 for Starfield " + kOtherGame.text("."),
+                    ": Corbelwick 1.0.0 for Starfield " + kOtherGame.text("."),
          .verdict_code = "plugin_other_game_version"},
         {.what = "a DLL without the record",
          .change =
