@@ -3,8 +3,9 @@
 #include "GameFolder.h"
 
 #include "PluginImage.h"
-#include "REL/AddressLibrary.h"
 #include "REL/ImageLayout.h"
+#include "REL/LibraryEncoder.h"
+#include "REL/Placement.h"
 #include "game/IDs.h"
 #include "support/GameVersion.h"
 #include "support/PeImage.h"

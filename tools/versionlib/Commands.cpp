@@ -5,6 +5,8 @@
 #include "Library.h"
 #include "WholeFiles.h"
 
+#include "REL/LibraryEncoder.h"
+
 #include <cstdint>
 #include <iterator>
 #include <limits>

@@ -7,7 +7,7 @@
 #include "Translate.h"
 #include "WholeFiles.h"
 
-#include "REL/AddressLibrary.h"
+#include "REL/LibraryFileName.h"
 #include "SFSE/PluginVersionData.h"
 
 #include <algorithm>
