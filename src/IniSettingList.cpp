@@ -36,7 +36,7 @@ const game::Setting* GetSetting(const game::INISettingCollection* collection, st
     return nullptr;
 }
 
-std::string SettingText(const game::Setting& setting)
+std::string setting_text(const game::Setting& setting)
 {
     if (setting.value)
     {

@@ -42,7 +42,7 @@ const HMODULE GameModuleHandle = GetModuleHandleA("Starfield.exe");
 
 namespace
 {
-std::string Tagged(std::string_view message, std::string_view tag)
+std::string tagged(std::string_view message, std::string_view tag)
 {
     return fmt::format("[{}] {}", tag, message);
 }
@@ -51,17 +51,17 @@ std::string Tagged(std::string_view message, std::string_view tag)
 // Each function logs from its own statement, so its records carry that one source position.
 void LogInfo(std::string_view message, std::string_view tag)
 {
-    SPDLOG_LOGGER_INFO(spdlog::default_logger_raw(), "{}", Tagged(message, tag));
+    SPDLOG_LOGGER_INFO(spdlog::default_logger_raw(), "{}", tagged(message, tag));
 }
 
 void LogWarning(std::string_view message, std::string_view tag)
 {
-    SPDLOG_LOGGER_WARN(spdlog::default_logger_raw(), "{}", Tagged(message, tag));
+    SPDLOG_LOGGER_WARN(spdlog::default_logger_raw(), "{}", tagged(message, tag));
 }
 
 void LogError(std::string_view message, std::string_view tag)
 {
-    SPDLOG_LOGGER_ERROR(spdlog::default_logger_raw(), "{}", Tagged(message, tag));
+    SPDLOG_LOGGER_ERROR(spdlog::default_logger_raw(), "{}", tagged(message, tag));
 }
 
 std::string AddressToHex(std::uint64_t address)

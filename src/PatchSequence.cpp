@@ -22,21 +22,21 @@ constexpr std::size_t kProtectedSize =
     game::used_object_of(game::id::PlayerNameAndAddressGetter).size;
 static_assert(kPatchedByteOffset < kProtectedSize);
 
-struct TitleNames
+struct title_names
 {
     const char* mr;
     const char* miss;
 };
-constexpr TitleNames kLowerCaseTitles{"sDefaultPlayerAddressDisplayMr",
-                                      "sDefaultPlayerAddressDisplayMiss"};
-constexpr TitleNames kCapitalSTitles{"SDefaultPlayerAddressDisplayMr",
-                                     "SDefaultPlayerAddressDisplayMiss"};
+constexpr title_names kLowerCaseTitles{"sDefaultPlayerAddressDisplayMr",
+                                       "sDefaultPlayerAddressDisplayMiss"};
+constexpr title_names kCapitalSTitles{"SDefaultPlayerAddressDisplayMr",
+                                      "SDefaultPlayerAddressDisplayMiss"};
 
 constexpr std::string_view kTag = "HandleOnPostDataLoad";
 
 // The language check: the game's interface language index when it is one to patch for; else
 // the stop line, and nothing.
-std::optional<std::int32_t> LanguageToPatchFor()
+std::optional<std::int32_t> language_to_patch_for()
 {
     const std::int32_t LanguageIndex = GetInterfaceLanguageIndex();
     if (LanguageIndex == kEnglishLanguageIndex)
@@ -44,7 +44,7 @@ std::optional<std::int32_t> LanguageToPatchFor()
         LogError(fmt::format("LanguageIndex [{}] is English. Shutting down.", LanguageIndex), kTag);
         return std::nullopt;
     }
-    if (!IsSupportedLanguageIndex(LanguageIndex))
+    if (!is_supported_language_index(LanguageIndex))
     {
         LogError(fmt::format("LanguageIndex [{}] is out of the supported range. Shutting down.",
                              LanguageIndex),
@@ -59,13 +59,13 @@ std::optional<std::int32_t> LanguageToPatchFor()
 
 // The entry of the function to patch when it lies in the game's code; else the stop line, and
 // nothing.
-std::optional<std::uint64_t> GetterToPatch()
+std::optional<std::uint64_t> getter_to_patch()
 {
     const auto PlayerNameAndAddressGetter_func =
         REL::ID(game::id::PlayerNameAndAddressGetter).address();
     const auto function_hex = AddressToHex(PlayerNameAndAddressGetter_func);
-    if (!IsInGameImageRange(PlayerNameAndAddressGetter_func,
-                            reinterpret_cast<std::uint64_t>(GameModuleHandle)))
+    if (!is_in_game_image_range(PlayerNameAndAddressGetter_func,
+                                reinterpret_cast<std::uint64_t>(GameModuleHandle)))
     {
         LogError(fmt::format("PlayerNameAndAddressGetter_func.address [{}]", function_hex) +
                      " is out of the valid range. Shutting down.",
@@ -74,7 +74,7 @@ std::optional<std::uint64_t> GetterToPatch()
     }
     // The range check above admits addresses that hold no code at all; the bytes protected and
     // written must be the game's code.
-    if (Placement(game::id::PlayerNameAndAddressGetter, PlayerNameAndAddressGetter_func) !=
+    if (placement_of(game::id::PlayerNameAndAddressGetter, PlayerNameAndAddressGetter_func) !=
         REL::database::placement::fits)
     {
         LogError(fmt::format("PlayerNameAndAddressGetter_func.address [{}]", function_hex) +
@@ -91,9 +91,9 @@ std::optional<std::uint64_t> GetterToPatch()
 // Every object the library gives lies where the plugin may reach it, also those this start would
 // not read: a library that misplaces one does not fit the game, so nothing is changed, rather
 // than the byte alone. Else the stop line.
-bool EveryObjectInPlace()
+bool every_object_in_place()
 {
-    if (const auto misplaced = FirstMisplacedObject())
+    if (const auto misplaced = first_misplaced_object())
     {
         LogError(*misplaced + " Shutting down.", kTag);
         return false;
@@ -103,7 +103,7 @@ bool EveryObjectInPlace()
 
 // The byte patch: the language index written into the function at `function_entry`, under a
 // protection change that is undone after. False after a stop line.
-bool PatchLanguageByte(std::uint64_t function_entry, std::int32_t LanguageIndex)
+bool patch_language_byte(std::uint64_t function_entry, std::int32_t LanguageIndex)
 {
     auto* const function = reinterpret_cast<void*>(function_entry);
     auto* const bytePtr =
@@ -131,7 +131,7 @@ bool PatchLanguageByte(std::uint64_t function_entry, std::int32_t LanguageIndex)
 
 // The titles: both forms of address, read under the lower-case names or else the capital-S ones,
 // written back without their full stops. False after a stop line.
-bool RewriteTitles()
+bool rewrite_titles()
 {
     bool iCase = false;
     auto sCaptainMr = GetGameSetting(kLowerCaseTitles.mr);
@@ -161,8 +161,8 @@ bool RewriteTitles()
     LogInfo(fmt::format("sCaptainMiss (original) is [{}].", shown(sCaptainMiss)), kTag);
     LogInfo(fmt::format("iCase is [{}].", iCase ? 1 : 0), kTag);
 
-    sCaptainMr = RemoveFullStops(std::move(sCaptainMr));
-    sCaptainMiss = RemoveFullStops(std::move(sCaptainMiss));
+    sCaptainMr = remove_full_stops(std::move(sCaptainMr));
+    sCaptainMiss = remove_full_stops(std::move(sCaptainMiss));
     LogInfo(fmt::format("sCaptainMr (new) is [{}].", shown(sCaptainMr)), kTag);
     LogInfo(fmt::format("sCaptainMiss (new) is [{}].", shown(sCaptainMiss)), kTag);
 
@@ -175,16 +175,20 @@ bool RewriteTitles()
 }
 } // namespace
 
+// The language stops come first: the language read checks what it reads (the INI collections and
+// the language function) before it reads or calls it, and an English game is left alone without
+// the other ids resolved. Every object is checked after the getter's own checks, which keep their
+// lines, and before the first change.
 void PatchForInterfaceLanguage()
 {
-    const auto LanguageIndex = LanguageToPatchFor();
+    const auto LanguageIndex = language_to_patch_for();
     if (!LanguageIndex)
     {
         return;
     }
-    const auto getter = GetterToPatch();
-    if (getter && EveryObjectInPlace() && PatchLanguageByte(*getter, *LanguageIndex) &&
-        RewriteTitles())
+    const auto getter = getter_to_patch();
+    if (getter && every_object_in_place() && patch_language_byte(*getter, *LanguageIndex) &&
+        rewrite_titles())
     {
         LogInfo("patching done.", kTag);
     }

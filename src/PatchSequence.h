@@ -14,11 +14,11 @@ void PatchForInterfaceLanguage();
 
 // The game's interface language indices the plugin patches for: English, 1, to 20.
 inline constexpr std::int32_t kEnglishLanguageIndex = 1;
-bool IsSupportedLanguageIndex(std::int32_t index);
+bool is_supported_language_index(std::int32_t index);
 
 // Whether the game function at `address` lies where the game image can be, from `image_base`
 // to twice that, both included.
-bool IsInGameImageRange(std::uint64_t address, std::uint64_t image_base);
+bool is_in_game_image_range(std::uint64_t address, std::uint64_t image_base);
 
 // `text` without its full stops.
-std::string RemoveFullStops(std::string text);
+std::string remove_full_stops(std::string text);
