@@ -5,6 +5,7 @@
 #include "ExecutableVersion.h"
 #include "GameFolder.h"
 #include "GameLayers.h"
+#include "GameSearch.h"
 #include "JsonReport.h"
 #include "Library.h"
 #include "PerSystemFiles.h"
@@ -79,13 +80,31 @@ std::vector<std::uint64_t> more_ids(const arguments& parsed)
     return ids;
 }
 
+// A path as cmd hands it on when the player typed "C:\\Games\\Starfield\\": the last backslash
+// escapes the closing quote, which stays in the argument. Where no such path is there, it is
+// taken without the quote.
+std::string_view as_meant(std::string_view given)
+{
+    std::error_code ignored;
+    if (given.size() > 1 && given.ends_with('"') && !fs::exists(file_path(given), ignored))
+    {
+        given.remove_suffix(1);
+    }
+    return given;
+}
+
 check_options options_of(const arguments& parsed)
 {
     check_options options{.game_version = game_version_option("check", parsed),
                           .ids = more_ids(parsed)};
     if (parsed.documents)
     {
-        options.documents = file_path(*parsed.documents);
+        options.documents = file_path(as_meant(*parsed.documents));
+        std::error_code ignored;
+        if (!fs::is_directory(*options.documents, ignored))
+        {
+            fail("check: --documents {}: there is no such folder", printable(*parsed.documents));
+        }
     }
     return options;
 }
@@ -170,19 +189,6 @@ int check_file(std::string_view shown, const check_options& options, report& fou
     return result.write(out);
 }
 
-// A path as cmd hands it on when the player typed "C:\\Games\\Starfield\\": the last backslash
-// escapes the closing quote, which stays in the argument. Where no such path is there, it is
-// taken without the quote.
-std::string_view as_meant(std::string_view given)
-{
-    std::error_code ignored;
-    if (given.size() > 1 && given.ends_with('"') && !fs::exists(file_path(given), ignored))
-    {
-        given.remove_suffix(1);
-    }
-    return given;
-}
-
 // The report for the command line, written as text or JSON; its exit status.
 int run_check(const arguments& parsed, std::ostream& out)
 {
@@ -192,8 +198,27 @@ int run_check(const arguments& parsed, std::ostream& out)
     int status = kVersionlibOk;
     if (parsed.positional.empty())
     {
-        const auto folder = fs::current_path();
-        found.games.push_back(check_game(folder, path_text(folder), options));
+        // The game around the current folder, or each one installed, a block each; for a script
+        // the lines that say where each was found are left out of the JSON.
+        std::ostringstream where;
+        const int worst = check_games_found(parsed.json ? where : out,
+                                            [&](const fs::path& folder)
+                                            {
+                                                auto game =
+                                                    check_game(folder, path_text(folder), options);
+                                                if (!parsed.json)
+                                                {
+                                                    write_text(game, out);
+                                                }
+                                                const int exit = game.exit_status();
+                                                found.games.push_back(std::move(game));
+                                                return exit;
+                                            });
+        if (parsed.json)
+        {
+            write_json(found, out);
+        }
+        return worst;
     }
     else
     {

@@ -51,10 +51,10 @@ verdict::verdict(std::string file, check_target target, bool installed_plugin_ju
     {
         build_mismatch_ = true;
         add("plugin_other_game_version",
-            say(CORBELWICK_NAME " " CORBELWICK_RELEASE_VERSION
-                                " is made for Starfield {} and names only that version to SFSE; "
-                                "this game is Starfield {}",
-                kBuiltFor.text("."), target_.game_version.text(".")),
+            say("{} {} is made for Starfield {} and names only that version to SFSE; this game "
+                "is Starfield {}",
+                CORBELWICK_NAME, CORBELWICK_RELEASE_VERSION, kBuiltFor.text("."),
+                target_.game_version.text(".")),
             say("use a Corbelwick release made for Starfield {}", target_.game_version.text(".")));
     }
 }
@@ -320,14 +320,15 @@ std::string verdict::headline() const
 
 int verdict::write(std::ostream& out) const
 {
-    std::string text = (problems_.empty() ? say("OK: ") : say("FAIL: ")) + headline() + "\n";
+    std::string text =
+        (problems_.empty() ? say("OK: {}", headline()) : say("FAIL: {}", headline())) + "\n";
     for (std::size_t index = 0; index < problems_.size(); ++index)
     {
         const auto& found = problems_[index];
-        text += say("  problem: {}\n", found.text);
+        text += "  " + say("problem: {}", found.text) + "\n";
         if (index + 1 == problems_.size() || problems_[index + 1].fix != found.fix)
         {
-            text += say("  fix: {}\n", found.fix);
+            text += "  " + say("fix: {}", found.fix) + "\n";
         }
     }
     out << text;

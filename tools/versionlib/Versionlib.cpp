@@ -20,9 +20,11 @@ constexpr std::string_view kUsage =
        versionlib --help
        versionlib                    the same as versionlib check
 
-  check  tells whether Corbelwick will work at the next start of the game in GAME-FOLDER,
-         the current folder when none is given, one line for each layer the game meets, in
-         its order, and each fault's fix:
+  check  tells whether Corbelwick will work at the next start of the game in GAME-FOLDER.
+         When none is given: the game in the current folder, or around it (from its
+         Data\SFSE\Plugins), else every game found in Steam's libraries and the Xbox app's
+         folder on each drive, each in a block of its own. For each game, one line for each
+         layer the game meets, in its order, and each fault's fix:
            game             its version, read from Starfield.exe, and its store (Steam when
                             steam_api64.dll is beside it, else the Microsoft Store)
            SFSE             sfse_loader.exe and the runtime for the game's version, such as
@@ -70,10 +72,11 @@ constexpr std::string_view kUsage =
 exit status: 0 done; for check: every layer holds (the file fits)
              1 check: a layer is at fault (the file does not fit, or Corbelwick does not run
                on that game version)
-             2 nothing could be checked or done: bad arguments, no Starfield.exe, a path that
+             2 nothing could be checked or done: bad arguments, no game found, a path that
                does not exist, a game version that cannot be read, a file that cannot be read
                or written, dump's file malformed, or standard output that cannot be written
                (one line on stderr)
+             for several games found, the highest of their statuses
 )";
 
 int run(std::span<const std::string_view> args, std::ostream& out)
