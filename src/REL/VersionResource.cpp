@@ -70,7 +70,6 @@ T le(std::span<const std::byte> bytes, std::size_t at)
     return value;
 }
 
-constexpr std::size_t kResourceDirectoryIndex = 2;
 constexpr std::uint32_t kVersionType = 16; // RT_VERSION
 constexpr std::uint32_t kVersionId = 1;    // VS_VERSION_INFO
 constexpr std::uint32_t kSubdirectory = 0x80000000;
@@ -116,6 +115,26 @@ struct section
         }
         return file.at(std::uint64_t{raw_offset} + (address - virtual_address), size);
     }
+
+    // `size` bytes from `address`, which the section's bytes must hold: those of them that the
+    // section's bytes hold, which the file must hold, and zeros after them.
+    std::optional<bytes> padded(const file_reader& file, std::uint64_t address,
+                                std::size_t size) const
+    {
+        if (!range_holds(virtual_address, raw_size, address, 1))
+        {
+            return std::nullopt;
+        }
+        const auto held =
+            std::min<std::uint64_t>(size, virtual_address + std::uint64_t{raw_size} - address);
+        auto got = file.at(std::uint64_t{raw_offset} + (address - virtual_address),
+                           static_cast<std::size_t>(held));
+        if (got)
+        {
+            got->resize(size);
+        }
+        return got;
+    }
 };
 
 struct resource_directory
@@ -133,26 +152,12 @@ std::optional<resource_directory> find_resource_directory(const file_bytes& read
     {
         return std::nullopt;
     }
-    const auto& optional = headers->optional_header;
-    const auto optional_size = optional.size();
-    if (optional_size < 2)
+    const auto directory = headers->data_directory(kResourceDirectory);
+    if (!directory || directory->virtual_address == 0)
     {
         return std::nullopt;
     }
-    // PE32+ and PE32 differ in where the data directories start.
-    const auto magic = le<std::uint16_t>(optional, 0);
-    const std::size_t directories_at = magic == 0x20B ? 112 : magic == 0x10B ? 96 : 0;
-    const auto resource_at = directories_at + 8 * kResourceDirectoryIndex;
-    if (directories_at == 0 || resource_at + 8 > optional_size ||
-        le<std::uint32_t>(optional, directories_at - 4) <= kResourceDirectoryIndex)
-    {
-        return std::nullopt;
-    }
-    const auto address = le<std::uint32_t>(optional, resource_at);
-    if (address == 0)
-    {
-        return std::nullopt;
-    }
+    const auto address = directory->virtual_address;
     for (const auto& candidate : headers->sections)
     {
         if (range_holds(candidate.virtual_address, candidate.raw_size, address, 1))
@@ -225,8 +230,11 @@ std::optional<bytes> find_version_block(const file_reader& file)
     {
         return std::nullopt;
     }
+    // As Windows' version library reads it (measured under Wine): the size as the entry gives it,
+    // however far past the section's bytes or past 0xFFFF, the bytes the section holds of it and
+    // zeros after them. Only the first 0xFFFF can hold the tree, whose length is 16 bits.
     const auto size = std::min<std::size_t>(le<std::uint32_t>(*data, 4), kMaxVersionBlock);
-    return root->holder.at(file, le<std::uint32_t>(*data, 0), size);
+    return root->holder.padded(file, le<std::uint32_t>(*data, 0), size);
 }
 
 // One node of the version tree: wLength, wValueLength, wType, the key and its terminator, the

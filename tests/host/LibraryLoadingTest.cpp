@@ -229,6 +229,9 @@ TEST_F(AddressLibrary, TheHeaderMustHaveFormat2AndTheGamesVersion)
          "kVersionMismatch"},
         {library(kEntries, earlier),
          "Address library version mismatch.\nRead-in: " + earlier.text("."), "kVersionMismatch"},
+        // Another version that also counts no entries: the version is the first problem.
+        {library({}, later), "Address library version mismatch.\nRead-in: " + later.text("."),
+         "kVersionMismatch"},
     };
     for (const auto& example : cases)
     {

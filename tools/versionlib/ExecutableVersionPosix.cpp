@@ -2,7 +2,6 @@
 
 #include "CommandLine.h"
 #include "PerSystemFiles.h"
-#include "UniqueFile.h"
 #include "WholeFiles.h"
 
 #include "REL/VersionResource.h"
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,11 +26,7 @@ std::expected<REL::Version, std::string>
 read_executable_version(const std::filesystem::path& executable)
 {
     const auto shown = printable(path_text(executable));
-    const unique_c_file file(open_file(executable, false));
-    if (!file)
-    {
-        fail("{}: cannot open: {}", shown, std::strerror(errno));
-    }
+    const auto file = open_regular_file(executable);
     auto reading = REL::read_version_resource(
         [&](std::uint64_t offset, std::size_t size)
         {
