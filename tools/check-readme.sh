@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Keeps the players' guides true to the code: every message of the README's troubleshooting table
 # must still be written somewhere in the sources, each translated guide's table must quote the
-# same messages, every game version a guide names must be the one the plugin is built for, the
-# README's layout table must name every file under src/ and include/, and the README's version
-# must be the project's.
+# same messages, every game version a guide names must be the one the plugin is built for,
+# versionlib's guide must list every JSON code of the tool, the README's layout table must name
+# every file under src/, include/ and tools/versionlib, and the README's version must be the
+# project's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,6 +44,14 @@ for guide in README.md docs/guide.*.md tools/versionlib/README.md; do
             complain "$guide: names game version $named, but the plugin is built for $game"
     done
 done
+
+# Scripts read versionlib's --json by its keys and codes: each one the code names, in lower case
+# with underscores, is in the tool's guide, in backquotes (path parts joined with / aside).
+while IFS= read -r code; do
+    grep -qF -- "\`$code\`" tools/versionlib/README.md ||
+        complain "tools/versionlib/README.md: the JSON code or key $code is not listed"
+done < <(grep -hE '"[a-z]+(_[a-z0-9]+)+"' tools/versionlib/*.cpp tools/versionlib/*.h |
+    grep -v '/ "' | grep -oE '"[a-z]+(_[a-z0-9]+)+"' | tr -d '"' | sort -u)
 
 # A newcomer finds each file's job in the README's layout table: every file under src/,
 # include/ and tools/versionlib is named there, in backquotes.

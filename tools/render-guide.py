@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Renders a players' guide, written in Markdown, as the text file shipped beside the plugin:
    tools/render-guide.py GUIDE.md OUT.txt
-Notepad shows a .txt file as it is, so every line is wrapped to fit in 100 columns (a character
-that CJK fonts draw double-width counts 2), and a table too wide for that becomes a list: each
-row's first cell on a line of its own, then each other cell under it, named by its column's
-heading. Code lines stay as they are unless too wide, then they are broken at spaces. The file
-is UTF-8 with a byte-order mark, so that every editor reads the letters as UTF-8 (Notepad on a
-Japanese system included), and has CRLF line ends."""
+Notepad shows a .txt file as it is, so the text carries no Markdown marks: a code span stands in
+double quotes instead of backquotes (bare when it holds a double quote itself), emphasis loses its
+stars, and headings their hashes, a heading standing out by the line of = or - under it (and over
+it, for the title). Every line is wrapped to fit in 100 columns (a
+character that CJK fonts draw double-width counts 2). A table is laid out in aligned columns
+under a rule, its last column's text wrapped within what the others leave; one whose other columns
+leave too little for that becomes a list: each row's first cell on a line of its own, then each
+other cell under it, named by its column's heading. Code lines stay as they are
+unless too wide, then they are broken at spaces. The file is UTF-8 with a byte-order mark, so that
+every editor reads the letters as UTF-8 (Notepad on a Japanese system included), and has CRLF
+line ends."""
 
 import re
 import sys
@@ -48,6 +53,34 @@ def split_code_spans(text):
     return [piece for piece in re.split(r"(`[^`]*`)", text) if piece]
 
 
+def is_code_span(piece):
+    return len(piece) > 1 and piece.startswith("`") and piece.endswith("`")
+
+
+# Emphasis, *one* or **more** stars around a text that neither starts nor ends with a space; a
+# star inside a word or a name (`README*.txt`) is no emphasis.
+EMPHASIS = re.compile(r"(?<![\w*])(\*{1,2})(?=[^\s*])(.+?)(?<=[^\s*])\1(?![\w*])")
+
+
+def segments(text):
+    """The text as (piece, is_code) pairs without their marks: a code span's text in double
+    quotes, which show where a message starts and ends, spaces included; the text between code
+    spans without its emphasis stars."""
+    result = []
+    for piece in split_code_spans(text):
+        if is_code_span(piece):
+            code = piece[1:-1]
+            result.append((code if '"' in code else f'"{code}"', True))
+        else:
+            result.append((EMPHASIS.sub(r"\2", piece), False))
+    return result
+
+
+def plain(text):
+    """The text as Notepad shows it: code spans quoted, no emphasis."""
+    return "".join(piece for piece, _ in segments(text))
+
+
 def is_wide_mark(char):
     return is_wide(char) and unicodedata.category(char)[0] in "PS"
 
@@ -68,9 +101,10 @@ def join_lines(lines):
 
 
 def tokens(text):
-    """The text as (piece, spaced) pairs, a line break allowed before each piece: spaced pieces
-    follow a space, which the break replaces; the others follow a CJK character, or come before
-    one, where the line-breaking rules allow. A code span is never broken."""
+    """The text, its marks dropped, as (piece, spaced) pairs, a line break allowed before each
+    piece: spaced pieces follow a space, which the break replaces; the others follow a CJK
+    character, or come before one, where the line-breaking rules allow. A code span is never
+    broken."""
     result = []
     spaced = False
     word = ""
@@ -81,15 +115,15 @@ def tokens(text):
             result.append((word, spaced))
         word = ""
 
-    for piece in split_code_spans(text):
-        if piece.startswith("`") and piece.endswith("`") and len(piece) > 1:
-            if word and may_break(word[-1], piece[0]):
+    for piece, is_code in segments(text):
+        if is_code:
+            if word and piece and may_break(word[-1], piece[0]):
                 finish_word()
                 spaced = False
             word += piece
             continue
-        for char in piece:
-            if char == " ":
+        for index, char in enumerate(piece):
+            if char == " " and not keeps_together(word, piece[index + 1 : index + 2]):
                 finish_word()
                 spaced = True
                 continue
@@ -101,6 +135,15 @@ def tokens(text):
     return result
 
 
+# French sets a space before these marks, and after «: no line starts or ends there.
+NO_BREAK_AFTER_SPACE = set(":;!?»")
+
+
+def keeps_together(word, after):
+    """Whether a space between `word` and the character `after` is one no line may break at."""
+    return bool(after) and after in NO_BREAK_AFTER_SPACE or word.endswith("«")
+
+
 def may_break(before, after):
     if before == " " or after == " ":
         return False
@@ -109,8 +152,8 @@ def may_break(before, after):
     return after not in NO_LINE_START and before not in NO_LINE_END
 
 
-def wrap(text, indent, measure, hanging=None):
-    """The text in lines of at most WIDTH columns, the first indented by `indent`, the others by
+def wrap(text, indent, measure, hanging=None, width=WIDTH):
+    """The text in lines of at most `width` columns, the first indented by `indent`, the others by
     `hanging` (the same by default). A piece wider than a whole line stands on a line of its own."""
     hanging = indent if hanging is None else hanging
     lines = []
@@ -118,7 +161,7 @@ def wrap(text, indent, measure, hanging=None):
     empty = True
     for piece, spaced in tokens(text):
         gap = " " if spaced and not empty else ""
-        if not empty and measure.width(line + gap + piece) > WIDTH:
+        if not empty and measure.width(line + gap + piece) > width:
             lines.append(line.rstrip())
             line = " " * hanging
             gap = ""
@@ -159,19 +202,60 @@ def table_cells(line):
     return [cell.strip() for cell in cells]
 
 
+COLUMN_GAP = "  "
+NARROWEST_LAST_COLUMN = 40  # a table whose last column would be narrower becomes a list
+
+
+def is_table_rule(line):
+    return re.fullmatch(r"\|?[-|: ]+\|?", line) is not None
+
+
 def render_table(lines, measure):
-    if all(measure.width(line) <= WIDTH for line in lines):
-        return list(lines)
-    rows = [table_cells(line) for line in lines if not re.fullmatch(r"\|?[-|: ]+\|?", line)]
-    heading, rows = rows[0], rows[1:]
+    rows = [table_cells(line) for line in lines if not is_table_rule(line)]
+    columns = max(len(row) for row in rows)
+    rows = [row + [""] * (columns - len(row)) for row in rows]
+    shown = [[plain(cell) for cell in row] for row in rows]
+    widths = [max(measure.width(row[column]) for row in shown) for column in range(columns)]
+    # The last column starts where the others end; its text wraps within what is left.
+    last = sum(widths[:-1]) + len(COLUMN_GAP) * (columns - 1)
+    if last + min(widths[-1], NARROWEST_LAST_COLUMN) <= WIDTH:
+        widths[-1] = min(widths[-1], WIDTH - last)
+
+        def aligned(row, cells):
+            lead = [cell + " " * (width - measure.width(cell)) for cell, width in zip(row, widths)]
+            lines = wrap(cells[-1], last, measure, width=WIDTH) if columns > 1 else [row[0]]
+            lines[0] = (COLUMN_GAP.join(lead[:-1]) + COLUMN_GAP + lines[0].lstrip()).rstrip()
+            return lines
+
+        rule = COLUMN_GAP.join("-" * width for width in widths)
+        out = aligned(shown[0], rows[0]) + [rule]
+        for row, cells in zip(shown[1:], rows[1:]):
+            out.extend(aligned(row, cells))
+        return out
+
+    names, rows = shown[0], rows[1:]
     out = []
     for row in rows:
         if out:
             out.append("")
         out.extend(wrap(row[0], 0, measure))
-        for name, cell in zip(heading[1:], row[1:]):
+        for name, cell in zip(names[1:], row[1:]):
             out.extend(wrap(f"{name}: {cell}", 4, measure, hanging=6))
     return out
+
+
+HEADING = re.compile(r"^(#+) +")
+
+
+def render_heading(lines, measure):
+    """A heading without its hashes, underlined: the title with = over and under it, a part with
+    = under it, a section with - under it."""
+    level = len(HEADING.match(lines[0]).group(1))
+    text = join_lines([HEADING.sub("", lines[0])] + lines[1:])
+    out = wrap(text, 0, measure)
+    rule = "=" if level <= 2 else "-"
+    underline = rule * max(measure.width(line) for line in out)
+    return ([underline] if level == 1 else []) + out + [underline]
 
 
 LIST_ITEM = re.compile(r"^( *)([-*]|\d+\.) ")
@@ -180,8 +264,8 @@ LIST_ITEM = re.compile(r"^( *)([-*]|\d+\.) ")
 def render_block(lines, measure):
     if all(line.startswith("|") for line in lines):
         return render_table(lines, measure)
-    if lines[0].startswith("#"):
-        return wrap(join_lines(lines), 0, measure)
+    if HEADING.match(lines[0]):
+        return render_heading(lines, measure)
     if all(line.startswith("    ") for line in lines) and not LIST_ITEM.match(lines[0]):
         return [part for line in lines for part in wrap_code(line, measure)]
 

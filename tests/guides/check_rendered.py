@@ -4,9 +4,12 @@ Notepad without scrolling sideways and lose nothing:
    check_rendered.py SOURCE_DIR
 - a UTF-8 byte-order mark, then CRLF line ends only;
 - every line within 100 columns, a CJK font's double-width characters counting 2;
-- no line that starts with a CJK mark that may not begin one (、。）」 and the like);
-- every troubleshooting message, backquoted, on one line; every table cell's text and every other
-  source line's text, spaces aside, in the rendered text."""
+- no line that starts with a CJK mark that may not begin one (、。）」 and the like), nor one broken
+  at the space French sets before : ; ! ? » or after «;
+- no Markdown mark left: no backquote, no "**", no *emphasis*, no line that starts with "#", no
+  table row written with bars;
+- every troubleshooting message, quoted, on one line; every table cell's text and every other
+  source line's text, spaces and marks aside, in the rendered text."""
 
 import importlib.util
 import pathlib
@@ -40,7 +43,20 @@ def shipped_guides(work):
 
 
 def flat(text):
-    return re.sub(r"\s+", "", text)
+    """The text without spaces and without the marks the renderer drops or changes."""
+    return re.sub(r'[\s`*"]+', "", re.sub(r"^#+ ", "", text))
+
+
+# What Notepad would show as Markdown: a star that opens emphasis (after a space or a mark, before
+# a letter) and one that closes it (after a letter, before a space or a mark), on one line.
+EMPHASIS = re.compile(r"(?<![\w*])\*[^\s*][^*]*(?<=[^\s*])\*(?![\w*])")
+MARKS = [
+    ("a backquote", re.compile(r"`")),
+    ('"**"', re.compile(r"\*\*")),
+    ("emphasis", EMPHASIS),
+    ("a heading's hashes", re.compile(r"^\s*#")),
+    ("a table row with bars", re.compile(r"^\s*\|")),
+]
 
 
 def check(guide, markdown, rendered_bytes):
@@ -60,11 +76,16 @@ def check(guide, markdown, rendered_bytes):
             fail(name, f"line {number} is {measure.width(line)} columns wide: {line}")
         if line and line[0] in "、。，．）」』】〕":
             fail(name, f"line {number} starts with a mark that ends a phrase: {line}")
+        if line.strip() and (line.lstrip()[0] in ":;!?»" or line.endswith("«")):
+            fail(name, f"line {number} is broken at a French mark's space: {line}")
+        for mark, pattern in MARKS:
+            if pattern.search(line):
+                fail(name, f"line {number} holds Markdown, {mark}: {line}")
 
     everything = flat(text)
     for line in markdown.splitlines():
         if line.startswith("| `"):
-            message = re.match(r"\| (`[^`]*`)", line).group(1)
+            message = renderer.plain(re.match(r"\| (`[^`]*`)", line).group(1))
             if not any(message in rendered for rendered in lines):
                 fail(name, f"the troubleshooting message {message} is lost")
         if line.startswith("|"):
