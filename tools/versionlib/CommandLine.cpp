@@ -3,7 +3,10 @@
 #include "util/LogText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <utility>
 
 namespace versionlib
 {
@@ -36,6 +39,35 @@ bool is_decimal(std::string_view text)
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 } // namespace
+
+std::string error_text(int code)
+{
+    std::string english = std::strerror(code);
+    if (current_language() == kLanguages[0])
+    {
+        return english;
+    }
+    // The C library's words, which differ between systems, stay in English.
+    constexpr std::pair<int, std::string_view> known[] = {
+        {ENOENT, marked("No such file or directory")},
+        {EACCES, marked("Permission denied")},
+        {EISDIR, marked("Is a directory")},
+        {ENOTDIR, marked("Not a directory")},
+        {ENOSPC, marked("No space left on device")},
+        {EROFS, marked("Read-only file system")},
+        {EIO, marked("Input/output error")},
+        {EMFILE, marked("Too many open files")},
+        {ENAMETOOLONG, marked("File name too long")},
+    };
+    for (const auto& [number, text] : known)
+    {
+        if (number == code)
+        {
+            return std::string(tr(text));
+        }
+    }
+    return english;
+}
 
 std::string printable(std::string_view text)
 {

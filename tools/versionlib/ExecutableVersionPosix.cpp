@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "PerSystemFiles.h"
+#include "Translate.h"
 #include "WholeFiles.h"
 
 #include "REL/VersionResource.h"
@@ -30,7 +31,7 @@ read_executable_version(const std::filesystem::path& executable)
                                                                std::fclose);
     if (!file)
     {
-        fail("{}: cannot open: {}", shown, std::strerror(errno));
+        fail("{}: cannot open: {}", shown, error_text(errno));
     }
     auto reading = REL::read_version_resource(
         [&](std::uint64_t offset, std::size_t size)
@@ -45,7 +46,7 @@ read_executable_version(const std::filesystem::path& executable)
             bytes.resize(std::fread(bytes.data(), 1, size, file.get()));
             if (std::ferror(file.get()))
             {
-                fail("{}: cannot read: {}", shown, std::strerror(errno));
+                fail("{}: cannot read: {}", shown, error_text(errno));
             }
             return bytes;
         });

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Library.h"
 #include "PluginInfo.h"
+#include "Translate.h"
 #include "WholeFiles.h"
 #include "game/IDs.h"
 #include "game/Version.h"
@@ -24,20 +25,20 @@ std::string_view section_text(db::placement where)
     switch (where)
     {
     case db::placement::in_headers:
-        return "is in the game's headers";
+        return tr("is in the game's headers");
     case db::placement::in_code:
-        return "is in the game's code";
+        return tr("is in the game's code");
     case db::placement::in_read_only_data:
-        return "is in the game's read-only data";
+        return tr("is in the game's read-only data");
     case db::placement::between_sections:
-        return "is in none of the game's sections";
+        return tr("is in none of the game's sections");
     case db::placement::fits:
     case db::placement::outside_image:
     case db::placement::in_writable_data:
     case db::placement::past_section_end:
         break;
     }
-    return "is not in the game's writable data";
+    return tr("is not in the game's writable data");
 }
 } // namespace
 
@@ -48,12 +49,11 @@ verdict::verdict(std::string file, check_target target)
     if (target_.game_version != kBuiltFor)
     {
         build_mismatch_ = true;
-        add(fmt::format(CORBELWICK_NAME " " CORBELWICK_RELEASE_VERSION
-                                        " is made for Starfield {} and names only that version "
-                                        "to SFSE; this game is Starfield {}",
-                        kBuiltFor.text("."), target_.game_version.text(".")),
-            fmt::format("use a Corbelwick release made for Starfield {}",
-                        target_.game_version.text(".")));
+        add(say("{} {} is made for Starfield {} and names only that version to SFSE; this game "
+                "is Starfield {}",
+                CORBELWICK_NAME, CORBELWICK_RELEASE_VERSION, kBuiltFor.text("."),
+                target_.game_version.text(".")),
+            say("use a Corbelwick release made for Starfield {}", target_.game_version.text(".")));
     }
 }
 
@@ -67,10 +67,9 @@ std::string verdict::game() const
 
 std::string verdict::in_store() const
 {
-    return fmt::format("{} and your store{}", target_.game_version.text("."),
-                       target_.platform
-                           ? fmt::format(" ({})", REL::platform_name(*target_.platform))
-                           : std::string{});
+    return say("{} and your store{}", target_.game_version.text("."),
+               target_.platform ? fmt::format(" ({})", REL::platform_name(*target_.platform))
+                                : std::string{});
 }
 
 void verdict::add(std::string text, std::string fix)
@@ -85,80 +84,80 @@ void verdict::no_file(bool other_store_file)
     if (other_store_file && target_.platform)
     {
         const auto other = other_store(*target_.platform);
-        beside = fmt::format("; there is {}, the file for {}",
-                             path_text(library_path(target_.game_version, other).filename()),
-                             other == store::Steam ? "Steam" : "the Microsoft Store");
+        const auto file = path_text(library_path(target_.game_version, other).filename());
+        beside = other == store::Steam
+                     ? say("; there is {}, the file for Steam", file)
+                     : say("; there is {}, the file for the Microsoft Store", file);
     }
     // Mod Organizer 2 shows the mods' files, the address library among them, only to the
     // programs it starts.
-    add(fmt::format("there is no address library for this game version and store in "
-                    "Data\\SFSE\\Plugins{}",
-                    beside),
-        fmt::format("install the Address Library for SFSE plugins for {}; with Mod Organizer 2, "
-                    "run versionlib from MO2 (add it as an executable), where it sees the mods' "
-                    "files",
-                    in_store()));
+    add(say("there is no address library for this game version and store in "
+            "Data\\SFSE\\Plugins{}",
+            beside),
+        say("install the Address Library for SFSE plugins for {}; with Mod Organizer 2, run "
+            "versionlib from MO2 (add it as an executable), where it sees the mods' files",
+            in_store()));
 }
 
 void verdict::not_a_file()
 {
-    add("something of that name exists but cannot be opened: a folder",
-        "remove it and install the address library file again");
+    add(std::string(tr("something of that name exists but cannot be opened: a folder")),
+        std::string(tr("remove it and install the address library file again")));
 }
 
 void verdict::not_read_by_plugin()
 {
-    add(fmt::format("Corbelwick does not read this file: in {} it reads {}", game(),
-                    path_text(library_path(target_.game_version, *target_.platform))),
-        fmt::format("install the Address Library for SFSE plugins for {}", in_store()));
+    add(say("Corbelwick does not read this file: in {} it reads {}", game(),
+            path_text(library_path(target_.game_version, *target_.platform))),
+        say("install the Address Library for SFSE plugins for {}", in_store()));
 }
 
 void verdict::add(const db::problem& found, const db::file_check& file)
 {
     const auto& header = file.header;
-    const auto broken_download = [&](std::string what)
+    const auto broken_download = [&](const std::string& what)
     {
-        add(what + ": a broken download", "download and install the address library again");
+        add(say("{}: a broken download", what),
+            std::string(tr("download and install the address library again")));
     };
-    const auto damaged = [&](std::string what)
+    const auto damaged = [&](const std::string& what)
     {
-        add("the address library file is damaged" + what, "install the address library again");
+        add(say("the address library file is damaged{}", what),
+            std::string(tr("install the address library again")));
     };
-    const auto install = fmt::format("install the address library for {}", in_store());
+    const auto install = say("install the address library for {}", in_store());
     switch (found.kind)
     {
     case db::problem_kind::unsupported_format:
-        add(fmt::format("the file is not an address library of the format Corbelwick reads: its "
-                        "format is {}, Corbelwick reads {}",
-                        found.value, db::kFormat),
-            "replace it with the current Address Library for SFSE plugins");
+        add(say("the file is not an address library of the format Corbelwick reads: its format is "
+                "{}, Corbelwick reads {}",
+                found.value, db::kFormat),
+            std::string(tr("replace it with the current Address Library for SFSE plugins")));
         return;
     case db::problem_kind::header_ends_early:
     case db::problem_kind::entries_end_early:
-        broken_download(fmt::format("the file ends early ({})", describe(found, header)));
+        broken_download(say("the file ends early ({})", describe(found, header)));
         return;
     case db::problem_kind::table_too_large:
-        broken_download(fmt::format(
+        broken_download(say(
             "the file counts {} entries, more than this computer can hold in memory", found.value));
         return;
     case db::problem_kind::version_mismatch:
-        add(fmt::format("the address library is for another game version: {}",
-                        found.version.text(".")),
-            fmt::format("install the one for {}", in_store()));
+        add(say("the address library is for another game version: {}", found.version.text(".")),
+            say("install the one for {}", in_store()));
         return;
     case db::problem_kind::no_entries:
-        damaged(": its header says it has no entries");
+        damaged(std::string(tr(": its header says it has no entries")));
         return;
     case db::problem_kind::unhandled_type:
         damaged(fmt::format(" ({})", describe(found, header)));
         return;
     case db::problem_kind::pointer_size:
-        damaged(fmt::format(": it scales its offsets by a pointer size of {} (byte {}: entry {} of "
-                            "{})",
-                            found.value, found.byte, found.entry, header.address_count));
+        damaged(say(": it scales its offsets by a pointer size of {} (byte {}: entry {} of {})",
+                    found.value, found.byte, found.entry, header.address_count));
         return;
     case db::problem_kind::duplicate_id:
-        damaged(fmt::format(": it has more than one entry for id {}", found.id));
+        damaged(say(": it has more than one entry for id {}", found.id));
         return;
     case db::problem_kind::missing_id:
     {
@@ -166,44 +165,46 @@ void verdict::add(const db::problem& found, const db::file_check& file)
                                        [&](const auto& object) { return object.id == found.id; });
         if (used == game::kUsedIds.end())
         {
-            add(fmt::format("the address library lacks id {}, given with --id: it is for another "
-                            "game version or incomplete",
-                            found.id),
+            add(say("the address library lacks id {}, given with --id: it is for another game "
+                    "version or incomplete",
+                    found.id),
                 install);
             return;
         }
-        add(fmt::format("the address library lacks {} (id {}), an entry Corbelwick needs: it is "
-                        "for another game version or incomplete",
-                        used->name, used->id),
+        add(say("the address library lacks {} (id {}), an entry Corbelwick needs: it is for "
+                "another game version or incomplete",
+                used->name, used->id),
             install);
         return;
     }
     case db::problem_kind::misplaced:
     {
         const auto& used = game::used_object_of(found.id);
-        const auto at = fmt::format("{} (id {}) at offset {:#x}", used.name, used.id, found.value);
+        const auto at = say("{} (id {}) at offset {:#x}", used.name, used.id, found.value);
         if (used.kind == game::object_kind::function)
         {
-            add(at + " is outside the game's code: the address library does not fit this game, "
-                     "or it is damaged",
+            add(say("{} is outside the game's code: the address library does not fit this game, "
+                    "or it is damaged",
+                    at),
                 install);
         }
         else if (found.where == db::placement::outside_image)
         {
-            add(at + " is outside the game image: the address library does not fit this game",
+            add(say("{} is outside the game image: the address library does not fit this game", at),
                 install);
         }
         else if (found.where == db::placement::past_section_end)
         {
-            add(at + " runs past the end of the game's writable data: the address library does "
-                     "not fit this game, or it is damaged",
+            add(say("{} runs past the end of the game's writable data: the address library does "
+                    "not fit this game, or it is damaged",
+                    at),
                 install);
         }
         else
         {
-            add(fmt::format("{} {}, not in its writable data: the address library does not fit "
-                            "this game, or it is damaged",
-                            at, section_text(found.where)),
+            add(say("{} {}, not in its writable data: the address library does not fit this game, "
+                    "or it is damaged",
+                    at, section_text(found.where)),
                 install);
         }
         return;
@@ -211,7 +212,7 @@ void verdict::add(const db::problem& found, const db::file_check& file)
     case db::problem_kind::published_table_short: // only where a table was published
         break;
     }
-    damaged("");
+    damaged(std::string{});
 }
 
 void verdict::library(const db::file_check& file)
@@ -250,7 +251,6 @@ void verdict::library(const db::file_check& file)
 int verdict::write(std::ostream& out) const
 {
     std::string text;
-    auto to = std::back_inserter(text);
     if (problems_.empty())
     {
         const auto more =
@@ -260,39 +260,39 @@ int verdict::write(std::ostream& out) const
                               return std::none_of(game::kUsedIds.begin(), game::kUsedIds.end(),
                                                   [id](const auto& used) { return used.id == id; });
                           });
-        fmt::format_to(to, "OK: {} fits {}; all {} ids that Corbelwick uses{} are present{}\n",
-                       file_, game(), game::kUsedIds.size(),
-                       more ? fmt::format(" and {} more given with --id", more) : std::string{},
-                       target_.image ? " and point into the game"
-                                     : " (where they point is unchecked: the file is not in the "
-                                       "Data\\SFSE\\Plugins folder of a game)");
+        text = say("OK: {} fits {}; all {} ids that Corbelwick uses{} are present{}", file_, game(),
+                   game::kUsedIds.size(),
+                   more ? say(" and {} more given with --id", more) : std::string{},
+                   target_.image ? tr(" and point into the game")
+                                 : tr(" (where they point is unchecked: the file is not in the "
+                                      "Data\\SFSE\\Plugins folder of a game)"));
+        text += '\n';
         out << text;
         return kVersionlibOk;
     }
 
     if (missing_)
     {
-        fmt::format_to(to, "FAIL: {} is missing\n", file_);
+        text = say("FAIL: {} is missing", file_);
     }
     else if (build_mismatch_ && problems_.size() == 1)
     {
-        fmt::format_to(to, "FAIL: {} fits {}, but Corbelwick does not run on that version\n", file_,
-                       game());
+        text = say("FAIL: {} fits {}, but Corbelwick does not run on that version", file_, game());
     }
     else
     {
-        fmt::format_to(to, "FAIL: {} does not fit {}\n", file_, game());
+        text = say("FAIL: {} does not fit {}", file_, game());
     }
     for (std::size_t index = 0; index < problems_.size(); ++index)
     {
         const auto& found = problems_[index];
-        fmt::format_to(to, "  problem: {}\n", found.text);
+        text += '\n' + say("  problem: {}", found.text);
         if (index + 1 == problems_.size() || problems_[index + 1].fix != found.fix)
         {
-            fmt::format_to(to, "  fix: {}\n", found.fix);
+            text += '\n' + say("  fix: {}", found.fix);
         }
     }
-    out << text;
+    out << text << '\n';
     return kVersionlibCheckFailed;
 }
 } // namespace versionlib

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "PerSystemFiles.h"
+#include "Translate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,15 +20,15 @@ std::string_view kind_name(file_kind kind)
     switch (kind)
     {
     case file_kind::directory:
-        return "directory";
+        return tr("directory");
     case file_kind::symbolic_link:
-        return "symbolic link";
+        return tr("symbolic link");
     case file_kind::device:
-        return "device";
+        return tr("device");
     case file_kind::pipe:
-        return "pipe";
+        return tr("pipe");
     default:
-        return "special file";
+        return tr("special file");
     }
 }
 } // namespace
@@ -48,7 +49,7 @@ std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t 
     std::FILE* file = open_file(path, false);
     if (!file)
     {
-        fail("{}: cannot open: {}", printable(path_text(path)), std::strerror(errno));
+        fail("{}: cannot open: {}", printable(path_text(path)), error_text(errno));
     }
     std::vector<std::byte> bytes;
     std::byte chunk[1 << 16];
@@ -63,7 +64,7 @@ std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t 
     std::fclose(file);
     if (failed)
     {
-        fail("{}: cannot read: {}", printable(path_text(path)), std::strerror(error));
+        fail("{}: cannot read: {}", printable(path_text(path)), error_text(error));
     }
     return bytes;
 }
@@ -91,7 +92,7 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
     std::FILE* file = open_file(temporary, true);
     if (!file)
     {
-        fail("{}: cannot write: {}", printable(path), std::strerror(errno));
+        fail("{}: cannot write: {}", printable(path), error_text(errno));
     }
     const bool written =
         std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
@@ -101,7 +102,7 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
     if (!written || !closed)
     {
         std::filesystem::remove(temporary, ignored);
-        fail("{}: cannot write: {}", printable(path), std::strerror(error));
+        fail("{}: cannot write: {}", printable(path), error_text(error));
     }
     std::error_code renamed;
     std::filesystem::rename(temporary, target, renamed);
