@@ -2,9 +2,10 @@
 """Runs versionlib in English and in each other language on the same arguments and fails unless
 every language gives the same exit status, the same --json codes, every line of the English run
 translated and every file name of it still named:
-   languages.py [--by-environment] [--json] -- COMMAND... ARGUMENTS...
-Each language is chosen with --lang XX, or with --by-environment through LANG=xx_XX.UTF-8 (and
-LC_ALL, LC_MESSAGES unset), as a Linux desktop or a Steam Deck sets it. With --json the command
+   languages.py [--by-environment VARIABLE] [--json] -- COMMAND... ARGUMENTS...
+Each language is chosen with --lang XX, or with --by-environment through VARIABLE=xx_XX.UTF-8,
+the other locale variables unset: LANG as a Linux desktop or a Steam Deck sets it, or LC_ALL,
+from which Wine takes the Windows display language even where the machine has no such locale. With --json the command
 is also run with --json, and the codes of its findings compared. Prints what it ran and "same
 outcome in N languages", or what differs."""
 
@@ -28,9 +29,9 @@ def run(command, language, by_environment, extra=()):
     env = dict(os.environ)
     args = list(command) + list(extra)
     if by_environment and language != "en":
-        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+        for name in ("LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"):
             env.pop(name, None)
-        env["LANG"] = LANGUAGES[language] + ".UTF-8"
+        env[by_environment] = LANGUAGES[language] + ".UTF-8"
     else:
         args += ["--lang", language]
     done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -81,8 +82,11 @@ def keys(value):
 
 
 def main(argv):
-    by_environment = "--by-environment" in argv[: argv.index("--")]
-    with_json = "--json" in argv[: argv.index("--")]
+    options = argv[: argv.index("--")]
+    by_environment = None
+    if "--by-environment" in options:
+        by_environment = options[options.index("--by-environment") + 1]
+    with_json = "--json" in options
     command = argv[argv.index("--") + 1:]
     problems = []
     status, english, _ = run(command, "en", False)
@@ -93,7 +97,7 @@ def main(argv):
     print(f"English, exit status {status}:\n{english}")
     for language in LANGUAGES:
         their_status, text, _ = run(command, language, by_environment)
-        where = f"{language}{' by LANG' if by_environment else ''}"
+        where = f"{language}{' by ' + by_environment if by_environment else ''}"
         print(f"{where}, exit status {their_status}:\n{text}")
         if their_status != status:
             problems.append(f"{where}: exit status {their_status}, English {status}")
