@@ -2,11 +2,12 @@
 """Runs versionlib in English and in each other language on the same arguments and fails unless
 every language gives the same exit status, the same --json codes, every line of the English run
 translated and every file name of it still named:
-   languages.py [--by-environment VARIABLE] [--json] -- COMMAND... ARGUMENTS...
+   languages.py [--by-environment VARIABLE] [--json] [--any-length] -- COMMAND... ARGUMENTS...
 Each language is chosen with --lang XX, or with --by-environment through VARIABLE=xx_XX.UTF-8,
 the other locale variables unset: LANG as a Linux desktop or a Steam Deck sets it, or LC_ALL,
 from which Wine takes the Windows display language even where the machine has no such locale. With --json the command
-is also run with --json, and the codes of its findings compared. Prints what it ran and "same
+is also run with --json, and the codes of its findings compared. Each language writes as many
+lines as English, unless --any-length (a text that a translation may wrap otherwise). Prints what it ran and "same
 outcome in N languages", or what differs."""
 
 import json
@@ -87,10 +88,12 @@ def main(argv):
     if "--by-environment" in options:
         by_environment = options[options.index("--by-environment") + 1]
     with_json = "--json" in options
+    any_length = "--any-length" in options
     command = argv[argv.index("--") + 1:]
     problems = []
     status, english, _ = run(command, "en", False)
     english_lines = english.splitlines()
+    english_sentences = {line for line in english_lines if sentence(line)}
     if with_json:
         _, _, english_json = run(command, "en", False, ["--json"])
         english_document = json.loads(english_json)
@@ -102,11 +105,11 @@ def main(argv):
         if their_status != status:
             problems.append(f"{where}: exit status {their_status}, English {status}")
         lines = text.splitlines()
-        if len(lines) != len(english_lines):
+        if len(lines) != len(english_lines) and not any_length:
             problems.append(f"{where}: {len(lines)} lines, English {len(english_lines)}")
-        for ours, theirs in zip(english_lines, lines):
-            if ours == theirs and sentence(ours):
-                problems.append(f"{where}: not translated: {ours}")
+        for line in lines:
+            if line in english_sentences:
+                problems.append(f"{where}: not translated: {line}")
         for line in lines:
             left = ENGLISH.search(unquoted(line))
             if left:

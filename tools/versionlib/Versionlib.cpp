@@ -15,8 +15,10 @@ namespace versionlib
 {
 namespace
 {
-constexpr std::string_view kUsage = marked(
-    R"(usage: versionlib check [GAME-FOLDER] [--game-version A.B.C.D] [--id N ...]
+// --help, a piece for each command and note, so that a change to one leaves the others'
+// translations as they are. The lines that show a command stay as they are typed.
+constexpr std::string_view kUsage[] = {
+    marked(R"(usage: versionlib check [GAME-FOLDER] [--game-version A.B.C.D] [--id N ...]
        versionlib check FILE [--game-version A.B.C.D] [--id N ...]
        versionlib dump FILE
        versionlib pack --game-version A.B.C.D [--pointer-size N] [--name TEXT] IN.csv OUT.bin
@@ -24,7 +26,8 @@ constexpr std::string_view kUsage = marked(
        versionlib                    the same as versionlib check
        Each takes --lang LANGUAGE: en, fr, de, es, it, ja or pl.
 
-  check  tells whether Corbelwick can run with the address library of the game in
+)"),
+    marked(R"(  check  tells whether Corbelwick can run with the address library of the game in
          GAME-FOLDER, the current folder when none is given. Like Corbelwick, it reads the
          game's version from Starfield.exe, takes steam_api64.dll beside it for a Steam copy,
          and reads Data\SFSE\Plugins\versionlib-A-B-C-D.bin on Steam, -A-B-C-D-1.bin
@@ -36,25 +39,32 @@ constexpr std::string_view kUsage = marked(
          needs it. --id names more decimal ids to be present, one or more, and may be
          repeated. It prints one verdict line, "OK: ..." or "FAIL: ...", and after a failure
          each problem and its fix.
-  dump   prints FILE's header, then "id,offset" and one line per entry in id order
+)"),
+    marked(R"(  dump   prints FILE's header, then "id,offset" and one line per entry in id order
          (id in decimal, offset in 0x-hexadecimal)
-  pack   writes OUT.bin from the "id,offset" lines of IN.csv: decimal ids, offsets in decimal
+)"),
+    marked(
+        R"(  pack   writes OUT.bin from the "id,offset" lines of IN.csv: decimal ids, offsets in decimal
          or 0x-hexadecimal, an "id,offset" header line allowed first, each id at most once,
          one entry at least; a UTF-8 byte-order mark may open the file. The pointer size
          defaults to 8 and the name to empty
 
-  A.B.C.D is four decimal parts from 0 to 65535. Options also take the form --option=VALUE.
+)"),
+    marked(
+        R"(  A.B.C.D is four decimal parts from 0 to 65535. Options also take the form --option=VALUE.
   versionlib speaks the language that --lang names (English for a code it does not know), or
   else the system's: on Windows the first of the user's display languages that it speaks, on
   Linux that of LC_ALL, LC_MESSAGES or LANG (de_DE.UTF-8: German); otherwise English. File and
   folder names, the exit status and --json's keys and codes are the same in every language.
 
-exit status: 0 done; for check: the file fits
+)"),
+    marked(R"(exit status: 0 done; for check: the file fits
              1 check: the file does not fit, or Corbelwick does not run on that game version
              2 nothing could be checked or done: bad arguments, no Starfield.exe, a game
                version that cannot be read, a file that cannot be read or written, dump's
                file malformed, or standard output that cannot be written (one line on stderr)
-)");
+)"),
+};
 
 // --lang VALUE or --lang=VALUE, before a "--", taken out of `args`; each command takes it.
 std::optional<std::string_view> take_language(std::vector<std::string_view>& args)
@@ -108,7 +118,10 @@ int run(std::span<const std::string_view> args, std::ostream& out)
     const auto command = args[0];
     if (command == "--help" || command == "-h" || command == "help")
     {
-        out << tr(kUsage);
+        for (const auto piece : kUsage)
+        {
+            out << tr(piece);
+        }
         return kVersionlibOk;
     }
     const auto rest = args.subspan(1);
