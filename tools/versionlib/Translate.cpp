@@ -1,7 +1,6 @@
 #include "Translate.h"
 
 #include "Catalogue.h"
-#include "SystemLanguage.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -64,19 +63,6 @@ void use_language(std::string_view code)
             chosen = &language;
         }
     }
-}
-
-std::string messages_locale(const std::function<const char*(const char*)>& environment)
-{
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-    {
-        const char* value = environment(name);
-        if (value && *value)
-        {
-            return value;
-        }
-    }
-    return {};
 }
 
 std::string_view current_language()
