@@ -101,6 +101,20 @@ def main(catalogue_path):
         written = all(text.count(catalogue.literal(value)) == 1 for value in GOOD.values())
         print(f"{'ok' if written else 'WRONG'}: the table holds each translation once")
         failures += not written
+        # The code's calls: a text made by a macro is one xgettext cannot see.
+        source = os.path.join(folder, "Code.cpp")
+        with open(source, "w", encoding="utf-8") as out:
+            out.write('// say() and fail() named in a comment\n'
+                      'auto a = say("FAIL: {} does not fit {}", file, game);\n'
+                      'auto b = say(R"(raw {})", 1);\n'
+                      'fail(\n    "{} (id {}) at offset {:#x}", name, id, at);\n'
+                      'auto c = say(NAME " is made for {}", game);\n'
+                      'auto d = say(text, 1);\n')
+        problems = catalogue.check_sources([source])
+        lines = [problem.split(":")[1] for problem in problems]
+        found = lines == ["6", "7"]
+        print(f"{'ok' if found else 'WRONG'}: the calls without a literal: {problems}")
+        failures += not found
     return 1 if failures else 0
 
 

@@ -3,13 +3,18 @@
 refuses translations that would show a player English or a wrong text:
    catalogue.py TEMPLATE.pot OUT.cpp LANG.po...   check, then write OUT.cpp
    catalogue.py TEMPLATE.pot - LANG.po...          check only
+   ... LANG.po... --sources SOURCE...             and check the code's calls too
 TEMPLATE.pot holds the texts of the code (xgettext over tools/versionlib). Each LANG.po must
 translate every one of them, none fuzzy, each with the same fmt placeholders as its English
 text: {} and {0}, {name}, with their format specs, and the escaped braces {{ and }}. A
 translation may reorder arguments by index ({1} ... {0}) as long as it uses each as often as the
-English does. Every problem is printed as FILE: "MSGID": WHAT, and the exit status is 1."""
+English does. Every problem is printed as FILE: "MSGID": WHAT, and the exit status is 1.
+With --sources, each say() and fail() of the code must be given its English text as a string
+literal: xgettext sees no other (a text made by macros, such as NAME " is ...", would go
+untranslated), and tr() is given either a literal or a text marked() where it is defined."""
 
 import os
+import re
 import sys
 
 import polib
@@ -54,6 +59,31 @@ def placeholders(text):
     if automatic and manual:
         raise ValueError("both {} and numbered or named placeholders")
     return sorted(found), escaped
+
+
+CALL = re.compile(r"(?<![\w.:>])(say|fail)\(\s*(?!\s)")
+
+
+def check_sources(sources):
+    """The calls of say() and fail() whose first argument is no string literal."""
+    problems = []
+    for source in sources:
+        with open(source, encoding="utf-8") as code:
+            text = code.read()
+        for call in CALL.finditer(text):
+            rest = text[call.end():]
+            if rest.startswith('"') or rest.startswith('R"'):
+                continue
+            # A comment that names them.
+            if "//" in text[text.rfind("\n", 0, call.start()) + 1:call.start()]:
+                continue
+            # The definitions and the forwarders of the two themselves.
+            if re.match(r"(fmt::format_string|format\s*,)", rest):
+                continue
+            line = text.count("\n", 0, call.start()) + 1
+            problems.append(f"{source}:{line}: {call.group(1)}() without an English literal "
+                            "first, which the catalogue cannot see")
+    return problems
 
 
 def shown(text):
@@ -158,7 +188,12 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     template, out_path, po_files = argv[0], argv[1], argv[2:]
+    sources = []
+    if "--sources" in po_files:
+        at = po_files.index("--sources")
+        po_files, sources = po_files[:at], po_files[at + 1:]
     problems, english, languages = check(template, po_files)
+    problems += check_sources(sources)
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
