@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the fuzzers for a while, SECONDS in all: run-fuzzer.sh BUILD_DIR [SECONDS]
 #
-# The address-library decoder, the larger of the two, gets two thirds of the time and the reader
-# of version resources the rest (a second at least). Each fuzzer works on a copy of its seed
+# The address-library decoder, the largest of the three, gets two thirds of the time, and the
+# reader of version resources and the reader of Steam's list of libraries a half each of the rest
+# (a second at least). Each fuzzer works on a copy of its seed
 # corpus under BUILD_DIR/fuzz-run/NAME, so the committed seeds stay as they are while the inputs
 # it finds accumulate from run to run. Exits non-zero when one found a crash or a broken property;
 # the input that caused it is left in BUILD_DIR/fuzz-run/NAME/artifacts.
@@ -12,8 +13,10 @@ build_dir=${1:?usage: run-fuzzer.sh BUILD_DIR [SECONDS]}
 seconds=${2:-60}
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-version_resource_seconds=$((seconds / 3 > 0 ? seconds / 3 : 1))
-address_library_seconds=$((seconds - version_resource_seconds > 0 ? seconds - version_resource_seconds : 1))
+version_resource_seconds=$((seconds / 6 > 0 ? seconds / 6 : 1))
+steam_libraries_seconds=$version_resource_seconds
+rest=$((seconds - version_resource_seconds - steam_libraries_seconds))
+address_library_seconds=$((rest > 0 ? rest : 1))
 
 # run_fuzzer NAME SEED_CORPUS SECONDS
 run_fuzzer() {
@@ -53,3 +56,5 @@ run_fuzzer() {
 run_fuzzer address_library "$source_dir/tests/fuzz/corpus" "$address_library_seconds"
 run_fuzzer version_resource "$source_dir/tests/fuzz/version_resource_corpus" \
     "$version_resource_seconds"
+run_fuzzer steam_libraries "$source_dir/tests/fuzz/steam_libraries_corpus" \
+    "$steam_libraries_seconds"

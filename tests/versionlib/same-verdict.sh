@@ -4,7 +4,8 @@
 # status.sh does. When the two differ in what they wrote to standard output or in their exit
 # status, it says "verdicts differ" and shows both. The Windows build ends its lines with CRLF and
 # writes paths with backslashes, the Linux build LF and slashes; both outputs are compared with
-# every backslash taken for a slash and without CRs, and are the same otherwise.
+# every backslash taken for a slash, Wine's drive Z: (the Linux root) left out, and without CRs,
+# and are the same otherwise.
 # Without a program at LINUX it is skipped (exit status 77).
 #   same-verdict.sh LINUX COMMAND...
 set -u
@@ -21,7 +22,7 @@ echo "exit status $?" >>"$out/linux"
 "$@" check >"$out/windows"
 echo "exit status $?" >>"$out/windows"
 for build in linux windows; do
-    tr '\\' '/' <"$out/$build" | tr -d '\r' >"$out/$build.compared"
+    tr '\\' '/' <"$out/$build" | tr -d '\r' | sed 's#Z:/#/#g' >"$out/$build.compared"
 done
 if cmp -s "$out/linux.compared" "$out/windows.compared"; then
     cat "$out/linux.compared"

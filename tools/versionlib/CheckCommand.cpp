@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "ExecutableVersion.h"
 #include "GameFolder.h"
+#include "GameSearch.h"
 #include "Library.h"
 #include "PerSystemFiles.h"
 #include "Verdict.h"
@@ -156,8 +157,9 @@ int check(std::span<const std::string_view> args, std::ostream& out)
     }
     if (parsed.positional.empty())
     {
-        const auto folder = fs::current_path();
-        return check_game_folder(folder, path_text(folder), parsed, out);
+        return check_games_found(
+            out, [&](const fs::path& folder)
+            { return check_game_folder(folder, path_text(folder), parsed, out); });
     }
     const auto given = parsed.positional[0];
     std::error_code ignored;

@@ -28,7 +28,9 @@ constexpr std::string_view kUsage[] = {
 
 )"),
     marked(R"(  check  tells whether Corbelwick can run with the address library of the game in
-         GAME-FOLDER, the current folder when none is given. Like Corbelwick, it reads the
+         GAME-FOLDER. When none is given: the game in the current folder, or around it (from
+         its Data\SFSE\Plugins), else every game found in Steam's libraries and the Xbox
+         app's folder on each drive, each in a block of its own. Like Corbelwick, it reads the
          game's version from Starfield.exe, takes steam_api64.dll beside it for a Steam copy,
          and reads Data\SFSE\Plugins\versionlib-A-B-C-D.bin on Steam, -A-B-C-D-1.bin
          otherwise. It checks the file's format and game version, that no id has two entries,
@@ -60,9 +62,10 @@ constexpr std::string_view kUsage[] = {
 )"),
     marked(R"(exit status: 0 done; for check: the file fits
              1 check: the file does not fit, or Corbelwick does not run on that game version
-             2 nothing could be checked or done: bad arguments, no Starfield.exe, a game
+             2 nothing could be checked or done: bad arguments, no game found, a game
                version that cannot be read, a file that cannot be read or written, dump's
                file malformed, or standard output that cannot be written (one line on stderr)
+             for several games found, the highest of their statuses
 )"),
 };
 

@@ -1,0 +1,123 @@
+#include "GameSearch.h"
+
+#include "Translate.h"
+#include "WholeFiles.h"
+
+#include "util/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace versionlib
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+// A text value of the registry, when it is there and not empty.
+std::optional<std::wstring> registry_text(HKEY root, const wchar_t* key, const wchar_t* value)
+{
+    DWORD size = 0;
+    if (RegGetValueW(root, key, value, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    {
+        return std::nullopt;
+    }
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (RegGetValueW(root, key, value, RRF_RT_REG_SZ, nullptr, text.data(), &size) != ERROR_SUCCESS)
+    {
+        return std::nullopt;
+    }
+    text.resize(std::wcslen(text.c_str()));
+    if (text.empty())
+    {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::wstring lower(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c; });
+    return text;
+}
+} // namespace
+
+// Steam's folder as the client records it for the user (with forward slashes), then as its
+// installer records it for the machine; and each fixed drive's folder of the Xbox app.
+search_places places_to_search()
+{
+    struct registry_value
+    {
+        HKEY root;
+        const wchar_t* key;
+        const wchar_t* value;
+        const char* shown;
+    };
+    static const registry_value kSteamValues[] = {
+        {HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath",
+         "HKCU\\Software\\Valve\\Steam SteamPath"},
+        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Valve\\Steam", L"InstallPath",
+         "HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam InstallPath"},
+    };
+    search_places places;
+    for (const auto& value : kSteamValues)
+    {
+        if (const auto text = registry_text(value.root, value.key, value.value))
+        {
+            places.steam.push_back({fs::path(*text).make_preferred(), value.shown});
+        }
+        else
+        {
+            places.unnamed.push_back(
+                say("Steam's folder in the registry, {}: not set", value.shown));
+        }
+    }
+
+    std::vector<wchar_t> drives(GetLogicalDriveStringsW(0, nullptr) + 1);
+    const DWORD length = GetLogicalDriveStringsW(static_cast<DWORD>(drives.size()), drives.data());
+    for (const wchar_t* drive = drives.data(); length != 0 && length < drives.size() && *drive;
+         drive += std::wcslen(drive) + 1)
+    {
+        if (GetDriveTypeW(drive) == DRIVE_FIXED)
+        {
+            places.xbox.push_back(fs::path(drive) / L"XboxGames" / L"Starfield" / L"Content");
+        }
+    }
+    return places;
+}
+
+std::string folder_identity(const fs::path& folder)
+{
+    // The folder's own final path: junctions and links followed, names as stored.
+    const unique_file handle(
+        CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (handle)
+    {
+        std::wstring path(MAX_PATH, L'\0');
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            const DWORD length = GetFinalPathNameByHandleW(
+                handle.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+            if (length == 0)
+            {
+                break;
+            }
+            if (length < path.size())
+            {
+                path.resize(length);
+                return path_text(lower(path));
+            }
+            path.resize(length + 1);
+        }
+    }
+    std::error_code ignored;
+    return path_text(lower(fs::absolute(folder, ignored).lexically_normal().wstring()));
+}
+} // namespace versionlib
