@@ -1,6 +1,6 @@
-# fmt and spdlog come from Debian's -dev packages and are used header-only. The cross compiler
-# must not see all of /usr/include (glibc's headers), so the cross build stages just their two
-# folders inside the build tree.
+# fmt, spdlog and nlohmann-json come from Debian's -dev packages and are used header-only. The
+# cross compiler must not see all of /usr/include (glibc's headers), so the cross build stages
+# just their folders inside the build tree.
 add_library(corbelwick_headers INTERFACE)
 target_compile_definitions(corbelwick_headers INTERFACE FMT_HEADER_ONLY)
 
@@ -8,13 +8,19 @@ add_library(corbelwick_spdlog INTERFACE)
 target_compile_definitions(corbelwick_spdlog INTERFACE SPDLOG_WCHAR_FILENAMES)
 target_link_libraries(corbelwick_spdlog INTERFACE corbelwick_headers)
 
+# versionlib's JSON report.
+add_library(corbelwick_json INTERFACE)
+target_link_libraries(corbelwick_json INTERFACE corbelwick_headers)
+
 if(CMAKE_CROSSCOMPILING)
     find_path(SYSTEM_FMT_INCLUDE_DIR fmt/format.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
     find_path(SYSTEM_SPDLOG_INCLUDE_DIR spdlog/spdlog.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    find_path(SYSTEM_JSON_INCLUDE_DIR nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
     set(staged ${PROJECT_BINARY_DIR}/staged-include)
     file(MAKE_DIRECTORY ${staged})
     file(CREATE_LINK ${SYSTEM_FMT_INCLUDE_DIR}/fmt ${staged}/fmt SYMBOLIC)
     file(CREATE_LINK ${SYSTEM_SPDLOG_INCLUDE_DIR}/spdlog ${staged}/spdlog SYMBOLIC)
+    file(CREATE_LINK ${SYSTEM_JSON_INCLUDE_DIR}/nlohmann ${staged}/nlohmann SYMBOLIC)
     target_include_directories(corbelwick_headers SYSTEM INTERFACE ${staged})
 
     set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's source, built with the cross compiler")
@@ -40,4 +46,6 @@ if(CMAKE_CROSSCOMPILING)
         ${SETARCH} -R ${WINE64})
 else()
     find_package(GTest REQUIRED)
+    find_path(SYSTEM_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
+    target_include_directories(corbelwick_json SYSTEM INTERFACE ${SYSTEM_JSON_INCLUDE_DIR})
 endif()

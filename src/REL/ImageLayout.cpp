@@ -1,5 +1,6 @@
 #include "REL/ImageLayout.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace REL
@@ -23,6 +24,9 @@ std::optional<image_layout> read_image_layout(std::span<const std::byte> image)
     constexpr std::size_t kSizeOfImageAt = 56; // in the optional header, PE32 and PE32+ alike
     constexpr std::size_t kSizeOfHeadersAt = 60;
     constexpr std::size_t kSectionHeaderSize = 40;
+    // Where the data directories' count and the directories lie, for PE32 and PE32+.
+    constexpr std::uint16_t kPe32Plus = 0x20B;
+    constexpr std::size_t kDirectoryEntrySize = 8;
     if (image.size() < kDosHeaderSize || std::memcmp(image.data(), "MZ", 2) != 0)
     {
         return std::nullopt;
@@ -52,8 +56,45 @@ std::optional<image_layout> read_image_layout(std::span<const std::byte> image)
         const auto at = sections_at + i * kSectionHeaderSize;
         layout.sections.push_back({.virtual_address = read_at<std::uint32_t>(image, at + 12),
                                    .virtual_size = read_at<std::uint32_t>(image, at + 8),
-                                   .characteristics = read_at<std::uint32_t>(image, at + 36)});
+                                   .characteristics = read_at<std::uint32_t>(image, at + 36),
+                                   .raw_size = read_at<std::uint32_t>(image, at + 16),
+                                   .raw_offset = read_at<std::uint32_t>(image, at + 20)});
+    }
+
+    const bool plus = read_at<std::uint16_t>(image, optional_at) == kPe32Plus;
+    const std::size_t count_at = plus ? 108 : 92;
+    if (optional_size >= count_at + 4)
+    {
+        const std::size_t counted = read_at<std::uint32_t>(image, optional_at + count_at);
+        const std::size_t held = (optional_size - count_at - 4) / kDirectoryEntrySize;
+        for (std::size_t i = 0; i < std::min(counted, held); ++i)
+        {
+            const auto at = optional_at + count_at + 4 + i * kDirectoryEntrySize;
+            layout.directories.push_back({.virtual_address = read_at<std::uint32_t>(image, at),
+                                          .size = read_at<std::uint32_t>(image, at + 4)});
+        }
     }
     return layout;
+}
+std::optional<std::uint64_t> file_offset_of(const image_layout& layout, std::uint64_t address,
+                                            std::uint64_t size)
+{
+    const auto within = [&](std::uint64_t start, std::uint64_t length)
+    {
+        return address >= start && size <= length && address - start <= length - size;
+    };
+    if (within(0, layout.headers_size))
+    {
+        return address;
+    }
+    for (const auto& section : layout.sections)
+    {
+        // Past its bytes in the file a section is zeros in memory, which no file offset holds.
+        if (within(section.virtual_address, std::min(section.raw_size, section.virtual_size)))
+        {
+            return section.raw_offset + (address - section.virtual_address);
+        }
+    }
+    return std::nullopt;
 }
 } // namespace REL

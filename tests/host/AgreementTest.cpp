@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ostream>
 #include <span>
+#include <string_view>
 
 // versionlib check and the plugin give one verdict on an address library: check says OK exactly
 // when the game with the plugin ends with "patching done.", and FAIL exactly when the plugin
@@ -128,21 +129,33 @@ TEST_P(Agreement, CheckSaysOkExactlyWhenThePluginPatches)
         arguments.insert(arguments.end(), {L"--load", L"steam_api64.dll"});
     }
 
+    // SFSE's loader and its runtime for the game's version, as a player installs them: the
+    // stand-in is the host, so the files only need to be there.
+    game.write(L"sfse_loader.exe", {});
+    game.write(fmt::format("sfse_{}_{}_{}.dll", kGameVersion[0], kGameVersion[1], kGameVersion[2]),
+               {});
+
     fs::remove(plugin_log_path());
     const auto played = game.run(arguments);
     const auto log = log_records(); // the next game start writes it anew
     const auto end = game_end(played, log);
     const auto checked = game.run_program(VERSIONLIB_EXE);
 
-    const auto first_line = checked.output.substr(0, checked.output.find('\n'));
+    // The verdict is the report's last line.
+    auto report = std::string_view(checked.output);
+    while (report.ends_with('\n') || report.ends_with('\r'))
+    {
+        report.remove_suffix(1);
+    }
+    const auto verdict = std::string(report.substr(report.find_last_of('\n') + 1));
     const auto summary = fmt::format("game: {}\ncheck (exit code {}): {}", end.description,
-                                     checked.exit_code, first_line);
+                                     checked.exit_code, verdict);
     ASSERT_TRUE(end.outcome) << summary << "\n" << played.output;
     EXPECT_EQ(text(*end.outcome), text(library.expected)) << summary;
     const bool patched = *end.outcome == Outcome::ok;
     EXPECT_EQ(checked.exit_code, patched ? 0u : 1u) << summary << "\n" << checked.output;
-    EXPECT_TRUE(first_line.starts_with(patched ? "OK:" : "FAIL:")) << summary << "\n"
-                                                                   << checked.output;
+    EXPECT_TRUE(verdict.starts_with(patched ? "OK:" : "FAIL:")) << summary << "\n"
+                                                                << checked.output;
 }
 
 std::wstring another_game_version()

@@ -2,6 +2,7 @@
 
 #include "GameFolder.h"
 
+#include "PluginImage.h"
 #include "REL/AddressLibrary.h"
 #include "REL/ImageLayout.h"
 #include "game/IDs.h"
@@ -11,6 +12,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -454,6 +457,58 @@ std::string library_name(bool steam)
     return utf8(fs::path(name));
 }
 
+std::string runtime_name()
+{
+    return fmt::format("sfse_{}_{}_{}.dll", kGameVersion[0], kGameVersion[1], kGameVersion[2]);
+}
+
+std::uint32_t packed(const REL::Version& version)
+{
+    return SFSE::PackVersion(version[0], version[1], version[2], version[3]);
+}
+
+// The plugin as it is built, naming the game version twice as the host expects.
+std::string corbelwick_dll()
+{
+    return pe_image::plugin_dll({.game_versions = {packed(kGameVersion), packed(kGameVersion)}});
+}
+
+// The lines of the layers around the address library's in a game folder where SFSE and the
+// plugin are in place and the Documents folder `documents` holds nothing of the game's yet; the
+// address library's verdict `library`, as check gives it for the file alone, becomes its layer's
+// line, and the last line the verdict on the whole.
+std::string layered(const std::string& library, const std::string& folder, bool steam,
+                    const fs::path& documents)
+{
+    const auto my_games = documents / "My Games" / "Starfield";
+    std::string line = library.substr(0, library.find('\n'));
+    const bool ok = line.starts_with("OK: ");
+    line = line.substr(ok ? 4 : 6);
+    std::string out = fmt::format("  game: Starfield {} ({}) in {}\n", kGame,
+                                  steam ? "Steam" : "Microsoft Store", folder) +
+                      "  SFSE: sfse_loader.exe and " + runtime_name() + " beside Starfield.exe\n" +
+                      "  plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                      ": Corbelwick 1.0.0.0 for Starfield " + kGame + "\n" +
+                      "  address library: " + (ok ? "" : "FAIL: ") + line + "\n";
+    // Its problems and fixes, one level further in.
+    for (auto at = library.find('\n'); at + 1 < library.size();)
+    {
+        const auto end = library.find('\n', at + 1);
+        out += "  " + library.substr(at + 1, end - at);
+        at = end;
+    }
+    out += "  Documents Data folder: nothing of Corbelwick's in " +
+           utf8(my_games / "Data" / "SFSE" / "Plugins") + "\n";
+    out += "  log folder: " + utf8(my_games / "SFSE" / "Logs") +
+           " is not there yet; SFSE makes it at the game's next start\n";
+    out += "  last start: there is no " + utf8(my_games / "SFSE" / "Logs" / "Corbelwick.log") +
+           ": Corbelwick has not run here yet\n";
+    out += ok ? "OK: everything Corbelwick needs is in place; at the next start SFSE loads it, "
+                "and it changes the game unless the game runs in English\n"
+              : "FAIL: address library: " + line + "\n";
+    return out;
+}
+
 // The first section of code, and the first of writable data.
 layout layout_of(const std::string& executable)
 {
@@ -713,6 +768,10 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
         {
             write(plugins + spelt(library_name(!c.steam)), library_file({}));
         }
+        write(game_folder + "/" + spelt("sfse_loader.exe"), "");
+        write(game_folder + "/" + spelt(runtime_name()), "");
+        write(plugins + spelt("Corbelwick.dll"), corbelwick_dll());
+        fs::create_directory(utf8_path(at("@Documents")));
 
         std::vector<std::string_view> args;
         const auto relative_file =
@@ -723,6 +782,7 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
         {
         case given::nothing:
             enter(game_folder);
+            args = {"check"};
             break;
         case given::folder:
             enter();
@@ -733,13 +793,22 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
             args = {"check", relative_file};
             break;
         }
+        if (c.how != given::file)
+        {
+            args.insert(args.end(), {"--documents", "@Documents"});
+        }
         args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto shown_folder = c.how == given::nothing ? utf8(fs::current_path()) : c.folder;
 
         const auto result = run(args);
 
         EXPECT_EQ(result.code, c.code);
+        const auto expected =
+            c.how == given::file || c.out.empty()
+                ? c.out
+                : layered(c.out, shown_folder, c.steam, utf8_path(at("@Documents")));
         EXPECT_EQ(result.out,
-                  fmt::format(fmt::runtime(c.out), fmt::arg("lib", shown_file),
+                  fmt::format(fmt::runtime(expected), fmt::arg("lib", shown_file),
                               fmt::arg("game", fmt::format("Starfield {} ({})", kGame,
                                                            c.steam ? "Steam" : "Microsoft Store")),
                               fmt::arg("code_start", game.code_start),
@@ -800,7 +869,11 @@ TEST_F(Versionlib, CheckReadsTheOneOfTwoNamesInOtherCasesThatTheGameReads)
             fs::create_directories(utf8_path(at(plugins)));
             write(c.folders ? plugins + file : plugins + name,
                   name == c.fitting ? fitting : library_file({}));
+            write(plugins + "Corbelwick.dll", corbelwick_dll());
         }
+        write("@sfse_loader.exe", "");
+        write("@" + runtime_name(), "");
+        fs::create_directory(utf8_path(at("@Documents")));
         const auto exact = c.folders ? std::string("Data") : file;
         auto taken = c.fitting == exact || c.other == exact ? exact : std::string{};
         for (const auto& entry : fs::directory_iterator(utf8_path(at(parent))))
@@ -813,12 +886,14 @@ TEST_F(Versionlib, CheckReadsTheOneOfTwoNamesInOtherCasesThatTheGameReads)
         }
         enter();
 
-        const auto result = run({"check"});
+        const auto result = run({"check", "--documents", "@Documents"});
 
         const auto shown = path_string({"Data", "SFSE", "Plugins", file});
-        EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+        const auto line = result.out.find("  address library: ");
+        ASSERT_NE(line, std::string::npos) << result.out;
+        EXPECT_EQ(result.out.substr(line + 19, result.out.find('\n', line) - line - 19),
                   taken == c.fitting
-                      ? "OK: " + shown + " fits Starfield " + kGame +
+                      ? shown + " fits Starfield " + kGame +
                             " (Steam); all 6 ids that Corbelwick uses are present and point into "
                             "the game"
                       : "FAIL: " + shown + " does not fit Starfield " + kGame + " (Steam)");
@@ -934,3 +1009,426 @@ TEST_F(Versionlib, CheckReadsAnEndlessFileOnlyAsFarAsItsHeader)
 }
 #endif
 } // namespace
+
+// The layers the game meets before and after the address library, each broken alone: its line
+// says what is wrong, the verdict names the first layer at fault, and --json says the same with
+// the exit status and the stable codes.
+class VersionlibLayers : public versionlib_test::Versionlib
+{
+  public:
+    using Versionlib::at;
+    using Versionlib::enter;
+    using Versionlib::write;
+
+    void good_game(bool steam)
+    {
+        fs::create_directories(utf8_path(at("@Starfield/Data/SFSE/Plugins")));
+        fs::create_directories(utf8_path(at("@Documents")));
+        const auto executable = executable_file(game_executable::game);
+        write("@Starfield/Starfield.exe", executable);
+        if (steam)
+        {
+            write("@Starfield/steam_api64.dll", "");
+        }
+        write("@Starfield/sfse_loader.exe", "");
+        write("@Starfield/" + runtime_name(), "");
+        write("@Starfield/Data/SFSE/Plugins/Corbelwick.dll", corbelwick_dll());
+        write("@Starfield/Data/SFSE/Plugins/" + library_name(steam),
+              library_file(fitting_ids(layout_of(executable))));
+    }
+
+    outcome check(bool json)
+    {
+        std::vector<std::string_view> args{"check", "@Starfield", "--documents", "@Documents"};
+        if (json)
+        {
+            args.push_back("--json");
+        }
+        return run(args);
+    }
+};
+
+namespace
+{
+// A game folder where every layer holds, which each case then breaks in one way.
+struct layer_case
+{
+    std::string what;
+    // Changes the good setup: a path under this test's directory ('@'), written or removed.
+    std::function<void(VersionlibLayers&)> change;
+    int code;
+    // The lines that must be in the report, '@' for this test's directory.
+    std::vector<std::string> lines;
+    // The verdict, the report's last line.
+    std::string verdict;
+    // The stable code of the verdict in the JSON, and of a finding that must be there.
+    std::string verdict_code;
+    std::string finding_code = "";
+    bool steam = true;
+};
+} // namespace
+
+namespace
+{
+const std::string kOk = "OK: everything Corbelwick needs is in place; at the next start SFSE "
+                        "loads it, and it changes the game unless the game runs in English";
+
+void remove_at(VersionlibLayers&, const std::string&);
+
+std::vector<layer_case> layer_cases()
+{
+    const auto plugins = "@Starfield/Data/SFSE/Plugins/";
+    const auto logs = std::string("@Documents/My Games/Starfield/SFSE/Logs/");
+    const auto runtime = runtime_name();
+    const auto lib = library_name(true);
+    const auto stem = lib.substr(0, lib.size() - 4);
+    const auto shown_lib = path_string({"Data", "SFSE", "Plugins", lib});
+    return {
+        {.what = "every layer in place",
+         .change = [](auto&) {},
+         .code = 0,
+         .lines = {"  SFSE: sfse_loader.exe and " + runtime + " beside Starfield.exe"},
+         .verdict = kOk,
+         .verdict_code = "ok"},
+        {.what = "no runtime for this game version, another one beside the game",
+         .change =
+             [=](auto& t)
+         {
+             remove_at(t, "@Starfield/" + runtime);
+             t.write("@Starfield/sfse_1_9_51.dll", "");
+         },
+         .code = 1,
+         .lines = {"  SFSE: FAIL: " + runtime + " is missing beside Starfield.exe",
+                   "    problem: there is no " + runtime +
+                       " beside Starfield.exe: SFSE is not installed for Starfield " + kGame +
+                       ", or not yet made for it, and then no plugin loads; there is "
+                       "sfse_1_9_51.dll, SFSE's runtime for another game version"},
+         .verdict = "FAIL: SFSE: " + runtime + " is missing beside Starfield.exe",
+         .verdict_code = "sfse_runtime_missing"},
+        {.what = "no loader",
+         .change = [](auto& t) { remove_at(t, "@Starfield/sfse_loader.exe"); },
+         .code = 1,
+         .lines = {"  SFSE: FAIL: sfse_loader.exe is missing beside Starfield.exe"},
+         .verdict = "FAIL: SFSE: sfse_loader.exe is missing beside Starfield.exe",
+         .verdict_code = "sfse_loader_missing"},
+        {.what = "the Microsoft Store's copy without SFSE beside it: a warning",
+         .change =
+             [=](auto& t)
+         {
+             remove_at(t, "@Starfield/sfse_loader.exe");
+             remove_at(t, "@Starfield/" + runtime);
+         },
+         .code = 0,
+         .lines = {"  SFSE: warning: not installed beside Starfield.exe"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "sfse_not_installed",
+         .steam = false},
+        {.what = "no plugin",
+         .change = [=](auto& t) { remove_at(t, std::string(plugins) + "Corbelwick.dll"); },
+         .code = 1,
+         .lines = {"  plugin: FAIL: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                   " is missing"},
+         .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                    " is missing",
+         .verdict_code = "plugin_missing"},
+        {.what = "a plugin for another game version",
+         .change =
+             [=](auto& t)
+         {
+             t.write(std::string(plugins) + "Corbelwick.dll",
+                     pe_image::plugin_dll({.game_versions = {packed(kOtherGame)}}));
+         },
+         .code = 1,
+         .lines = {"    problem: it names only Starfield " + kOtherGame.text(".") +
+                   " to SFSE, which does not load it in this game, Starfield " + kGame},
+         .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                    ": Corbelwick 1.0.0.0 for Starfield " + kOtherGame.text("."),
+         .verdict_code = "plugin_other_game_version"},
+        {.what = "a DLL without the record",
+         .change =
+             [=](auto& t)
+         {
+             t.write(std::string(plugins) + "Corbelwick.dll",
+                     pe_image::plugin_dll({.export_name = "SomethingElse"}));
+         },
+         .code = 1,
+         .lines = {"    problem: it has no identity record that SFSE reads (SFSEPlugin_Version): "
+                   "it is damaged, or another file"},
+         .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                    " is not Corbelwick",
+         .verdict_code = "plugin_no_record"},
+        {.what = "a second copy under another name: a warning",
+         .change = [=](auto& t)
+         { t.write(std::string(plugins) + "Corbelwick (1).dll", corbelwick_dll()); },
+         .code = 0,
+         .lines = {"    warning: " +
+                       path_string({"Data", "SFSE", "Plugins", "Corbelwick (1).dll"}) +
+                       " is Corbelwick too: SFSE may load both, and both would write one log "
+                       "file",
+                   "    fix: remove Corbelwick (1).dll from Data\\SFSE\\Plugins and keep "
+                   "Corbelwick.dll"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "plugin_second_copy"},
+        {.what = "the library under a browser's copy name",
+         .change =
+             [=](auto& t)
+         {
+             fs::rename(utf8_path(t.at(std::string(plugins) + lib)),
+                        utf8_path(t.at(std::string(plugins) + stem + " (1).bin")));
+         },
+         .code = 1,
+         .lines = {"    problem: " + path_string({"Data", "SFSE", "Plugins", stem + " (1).bin"}) +
+                       " is the address library for this game under another name",
+                   "    fix: rename " + stem + " (1).bin to " + lib},
+         .verdict = "FAIL: address library: " + shown_lib + " is missing",
+         .verdict_code = "address_library_near_name"},
+        {.what = "the library with a doubled .bin",
+         .change =
+             [=](auto& t)
+         {
+             fs::rename(utf8_path(t.at(std::string(plugins) + lib)),
+                        utf8_path(t.at(std::string(plugins) + lib + ".bin")));
+         },
+         .code = 1,
+         .lines = {"    fix: rename " + lib + ".bin to " + lib},
+         .verdict = "FAIL: address library: " + shown_lib + " is missing",
+         .verdict_code = "address_library_near_name"},
+        {.what = "the library in the folder an unpacked archive left",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directory(utf8_path(t.at(std::string(plugins) + "versionlib-archive")));
+             fs::rename(utf8_path(t.at(std::string(plugins) + lib)),
+                        utf8_path(t.at(std::string(plugins) + "versionlib-archive/" + lib)));
+         },
+         .code = 1,
+         .lines = {"    fix: move " + lib + " out of versionlib-archive into Data\\SFSE\\Plugins"},
+         .verdict = "FAIL: address library: " + shown_lib + " is missing",
+         .verdict_code = "address_library_near_name"},
+        {.what = "another game version's library only",
+         .change =
+             [=](auto& t)
+         {
+             remove_at(t, std::string(plugins) + lib);
+             t.write(std::string(plugins) + "versionlib-1-9-51-0.bin",
+                     library_file(fitting_ids(layout_of(executable_file(game_executable::game))),
+                                  REL::Version(1, 9, 51, 0)));
+         },
+         .code = 1,
+         .lines = {"    problem: " +
+                   path_string({"Data", "SFSE", "Plugins", "versionlib-1-9-51-0.bin"}) +
+                   " is the address library for Starfield 1.9.51.0, another game version"},
+         .verdict = "FAIL: address library: " + shown_lib + " is missing",
+         .verdict_code = "address_library_near_name"},
+        {.what = "the plugin in the Documents Data folder only",
+         .change =
+             [=](auto& t)
+         {
+             remove_at(t, std::string(plugins) + "Corbelwick.dll");
+             fs::create_directories(
+                 utf8_path(t.at("@Documents/My Games/Starfield/Data/SFSE/Plugins")));
+             t.write("@Documents/My Games/Starfield/Data/SFSE/Plugins/Corbelwick.dll",
+                     corbelwick_dll());
+         },
+         .code = 1,
+         .lines = {"    fix: move Corbelwick.dll into Data\\SFSE\\Plugins in the game's folder, "
+                   "the one with Starfield.exe"},
+         .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                    " is missing",
+         .verdict_code = "plugin_missing",
+         .finding_code = "documents_data_misplaced"},
+        {.what = "a copy of the library in the Documents Data folder: a warning",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(
+                 utf8_path(t.at("@Documents/My Games/Starfield/Data/SFSE/Plugins")));
+             t.write("@Documents/My Games/Starfield/Data/SFSE/Plugins/" + lib, "");
+         },
+         .code = 0,
+         .lines = {"    fix: remove " + lib +
+                   " from there: the game folder's copy is the one that counts"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "documents_data_copy"},
+        {.what = "an old log that ended the run, and SFSE's lines naming the plugin",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at(logs)));
+             t.write(logs + "Corbelwick.log",
+                     "[2026-12-30 20:00:00.001] [SFSE] [info] [Main.cpp:54] [Load] loaded\r\n"
+                     "[2026-12-30 20:00:09.250] [SFSE] [info] [PatchSequence.cpp:141] "
+                     "[HandleOnPostDataLoad] patching done.\r\n");
+             t.write(logs + "sfse.txt", "plugin directory = x\r\nchecking plugin "
+                                        "Data\\SFSE\\Plugins\\Corbelwick.dll\r\nother line\r\n"
+                                        "plugin Data\\SFSE\\Plugins\\corbelwick.DLL loaded\r\n");
+         },
+         .code = 0,
+         .lines = {"  last start: " + logs +
+                       "Corbelwick.log, 2026-12-30 20:00:09.250: [2026-12-30 20:00:09.250] "
+                       "[SFSE] [info] [PatchSequence.cpp:141] [HandleOnPostDataLoad] patching "
+                       "done.",
+                   "    sfse.txt: \"checking plugin Data\\SFSE\\Plugins\\Corbelwick.dll\"",
+                   "    sfse.txt: \"plugin Data\\SFSE\\Plugins\\corbelwick.DLL loaded\""},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "sfse_log_line"},
+        {.what = "a last start in English",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at(logs)));
+             t.write(logs + "Corbelwick.log",
+                     "[2026-12-30 20:00:09.250] [SFSE] [error] [PatchSequence.cpp:42] "
+                     "[HandleOnPostDataLoad] LanguageIndex [1] is English. Shutting down.\r\n");
+         },
+         .code = 0,
+         .lines = {},
+         .verdict = "OK: everything Corbelwick needs is in place; at the next start SFSE loads "
+                    "it, and it changes the game unless the game runs in English, as it did at "
+                    "the last start: then Corbelwick changes nothing",
+         .verdict_code = "ok_runs_in_english"},
+        {.what = "a log that ends before the run did",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at(logs)));
+             t.write(logs + "Corbelwick.log",
+                     "[2026-12-30 20:00:00.001] [SFSE] [info] [Main.cpp:54] [Load] loaded\r\n");
+         },
+         .code = 0,
+         .lines = {"  last start: " + logs +
+                   "Corbelwick.log, 2026-12-30 20:00:00.001: it ends before Corbelwick's run "
+                   "ended (the game closed before its data loaded, or it is still running)"},
+         .verdict = kOk,
+         .verdict_code = "ok"},
+#ifndef _WIN32
+        // The folder on a file system where nothing can be made, whoever runs the test.
+        {.what = "a log folder that cannot be written",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at("@Documents/My Games/Starfield/SFSE")));
+             fs::create_directory_symlink("/sys", utf8_path(t.at(logs.substr(0, logs.size() - 1))));
+         },
+         .code = 1,
+         .lines = {"  log folder: FAIL: " + logs.substr(0, logs.size() - 1) + " cannot be written"},
+         .verdict = "FAIL: log folder: " + logs.substr(0, logs.size() - 1) + " cannot be written",
+         .verdict_code = "log_folder_not_writable"},
+#endif
+    };
+}
+
+void remove_at(VersionlibLayers& test, const std::string& path)
+{
+    ASSERT_TRUE(fs::remove(utf8_path(test.at(path))));
+}
+
+std::string slashed(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+    {
+        lines.push_back(slashed(line));
+    }
+    return lines;
+}
+} // namespace
+
+TEST_F(VersionlibLayers, EachLayerSaysWhatIsWrongAndTheVerdictNamesTheFirst)
+{
+    for (const auto& c : layer_cases())
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        good_game(c.steam);
+        c.change(*this);
+
+        const auto result = check(false);
+
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.err, "");
+        const auto lines = lines_of(result.out);
+        for (const auto& line : c.lines)
+        {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), slashed(at(line))), lines.end())
+                << "no line " << at(line) << " in\n"
+                << result.out;
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), slashed(at(c.verdict)));
+
+        const auto json = check(true);
+        EXPECT_EQ(json.code, c.code);
+        const auto parsed = nlohmann::json::parse(json.out);
+        EXPECT_EQ(parsed["exit"], c.code);
+        ASSERT_EQ(parsed["games"].size(), 1u);
+        const auto& game = parsed["games"][0];
+        EXPECT_EQ(game["verdict"]["code"], c.verdict_code);
+        EXPECT_EQ(slashed(game["verdict"]["text"]), slashed(at(c.verdict)));
+        std::vector<std::string> keys, codes;
+        for (const auto& layer : game["layers"])
+        {
+            keys.push_back(layer["layer"]);
+            for (const auto& found : layer["findings"])
+            {
+                codes.push_back(found["code"]);
+            }
+        }
+        EXPECT_EQ(keys, (std::vector<std::string>{"game", "sfse", "plugin", "address_library",
+                                                  "documents_data", "log_folder", "last_start"}));
+        if (!c.finding_code.empty())
+        {
+            EXPECT_NE(std::find(codes.begin(), codes.end(), c.finding_code), codes.end())
+                << json.out;
+        }
+    }
+}
+
+// Paths as players type them: one that is not there is named so; cmd's trailing quote after a
+// folder's last backslash is dropped; "." and ".." are the folders they name.
+TEST_F(VersionlibLayers, TakesPathsAsPlayersTypeThem)
+{
+    good_game(true);
+    EXPECT_EQ(run({"check", "@nowhere"}).err,
+              "versionlib: check: " + at("@nowhere") +
+                  " does not exist: give the game's folder, or an address library file\n");
+
+    const auto quoted = run({"check", "@Starfield\"", "--documents", "@Documents"});
+    EXPECT_EQ(quoted.code, 0) << quoted.err;
+    EXPECT_EQ(lines_of(quoted.out).back(), kOk);
+
+    fs::create_directories(utf8_path(at("@Starfield/Data/SFSE/Plugins")));
+    enter("@Starfield/Data");
+    const auto up = run({"check", "..", "--documents", "@Documents"});
+    EXPECT_EQ(up.code, 0) << up.err;
+    EXPECT_EQ(lines_of(up.out).back(), kOk);
+    const auto file = run({"check", "SFSE/Plugins/../Plugins/" + library_name(true)});
+    EXPECT_EQ(file.code, 0) << file.err;
+    enter("@Starfield");
+    const auto here = run({"check", ".", "--documents", "@Documents"});
+    EXPECT_EQ(here.code, 0) << here.err;
+    EXPECT_EQ(lines_of(here.out).back(), kOk);
+}
+
+// With --json even a check that could check nothing answers in JSON, with exit status 2.
+TEST_F(VersionlibLayers, JsonCarriesTheExitStatusOfACheckThatCheckedNothing)
+{
+    const auto result = run({"check", "@nowhere", "--json"});
+    EXPECT_EQ(result.code, 2);
+    const auto parsed = nlohmann::json::parse(result.out);
+    EXPECT_EQ(parsed["exit"], 2);
+    EXPECT_EQ(parsed["error"]["code"], "not_checked");
+    EXPECT_EQ(result.err, "versionlib: " + std::string(parsed["error"]["text"]) + "\n");
+}

@@ -100,8 +100,8 @@ TEST(Translate, GivesTheChosenLanguagesTextWithItsPlaceholdersFilled)
 {
     versionlib::use_language("fr");
     EXPECT_EQ(versionlib::current_language(), "fr");
-    EXPECT_EQ(versionlib::say("FAIL: {} does not fit {}", "a.bin", "Starfield 1.10.32.0"),
-              "FAIL: a.bin ne convient pas à Starfield 1.10.32.0");
+    EXPECT_EQ(versionlib::say("{}: cannot open: {}", "a.bin", "?"),
+              "a.bin : impossible d'ouvrir : ?");
     versionlib::use_language("ja");
     // The translation takes the arguments in another order.
     EXPECT_EQ(versionlib::say("{} (id {}) at offset {:#x}", "LookupGameSetting", 88638, 0x10),
@@ -118,10 +118,10 @@ TEST(Translate, GivesTheChosenLanguagesTextWithItsPlaceholdersFilled)
 // --lang in each of its forms and places, taken away before the command sees its arguments.
 TEST_F(Versionlib, EachCommandTakesLang)
 {
-    const std::string fr_missing = "versionlib: check : --game-version A.B.C.D manque (le fichier "
-                                   "n'est pas dans le dossier Data\\SFSE\\Plugins d'un jeu)\n";
-    const std::string en_missing = "versionlib: check: missing --game-version A.B.C.D (the file "
-                                   "is not in the Data\\SFSE\\Plugins folder of a game)\n";
+    const std::string fr_missing = "versionlib: check : lib.bin n'existe pas : indiquez le dossier "
+                                   "du jeu, ou un fichier d'Address Library\n";
+    const std::string en_missing = "versionlib: check: lib.bin does not exist: give the game's "
+                                   "folder, or an address library file\n";
     const struct
     {
         std::vector<std::string_view> args;

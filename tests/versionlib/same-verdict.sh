@@ -1,12 +1,12 @@
 #!/bin/sh
-# Runs versionlib check in the current folder twice, with the Linux build LINUX and with the
-# Windows build, COMMAND..., then prints what the Linux build wrote and its exit status, as
-# status.sh does. When the two differ in what they wrote to standard output or in their exit
-# status, it says "verdicts differ" and shows both. The Windows build ends its lines with CRLF and
-# writes paths with backslashes, the Linux build LF and slashes; both outputs are compared with
-# every backslash taken for a slash, Wine's drive Z: (the Linux root) left out, and without CRs,
-# and are the same otherwise.
-# Without a program at LINUX it is skipped (exit status 77).
+# Runs versionlib check in the current folder, and check --json, each with the Linux build LINUX
+# and with the Windows build, COMMAND..., then prints what the Linux build wrote and its exit
+# status, as status.sh does. When the two differ in what they wrote to standard output or in
+# their exit status, it says "verdicts differ" and shows both; when the JSON does not parse or
+# its "exit" is not the exit status, it says "bad JSON". The Windows build ends its lines with
+# CRLF and writes paths with backslashes, on drive Z: for the Linux root and C: for the prefix's
+# drive_c, the Linux build LF and slashes; both outputs are compared with those taken alike, and
+# are the same otherwise. Without a program at LINUX it is skipped (exit status 77).
 #   same-verdict.sh LINUX COMMAND...
 set -u
 linux=$1
@@ -17,16 +17,24 @@ if [ ! -x "$linux" ]; then
 fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-"$linux" check >"$out/linux"
-echo "exit status $?" >>"$out/linux"
-"$@" check >"$out/windows"
-echo "exit status $?" >>"$out/windows"
-for build in linux windows; do
-    tr '\\' '/' <"$out/$build" | tr -d '\r' | sed 's#Z:/#/#g' >"$out/$build.compared"
+for form in text json; do
+    option=
+    [ $form = json ] && option=--json
+    "$linux" check $option >"$out/linux.$form"
+    echo "exit status $?" >>"$out/linux.$form"
+    "$@" check $option >"$out/windows.$form"
+    echo "exit status $?" >>"$out/windows.$form"
+    for build in linux windows; do
+        sed -e 's/\\\\/\\/g' "$out/$build.$form" | tr '\\' '/' | tr -d '\r' |
+            sed -e "s#${WINEPREFIX:-/nowhere}/drive_c/#C:/#g" -e 's#Z:/#/#g' >"$out/$build.$form.compared"
+    done
+    if ! cmp -s "$out/linux.$form.compared" "$out/windows.$form.compared"; then
+        echo "verdicts differ: the Linux build's, then the Windows build's"
+        cat "$out/linux.$form" "$out/windows.$form"
+        exit 1
+    fi
 done
-if cmp -s "$out/linux.compared" "$out/windows.compared"; then
-    cat "$out/linux.compared"
-else
-    echo "verdicts differ: the Linux build's, then the Windows build's"
-    cat "$out/linux" "$out/windows"
-fi
+status=$(tail -n 1 "$out/linux.json" | sed 's/exit status //')
+sed '$d' "$out/linux.json" | python3 -c 'import json, sys; sys.exit(json.load(sys.stdin)["exit"] != int(sys.argv[1]))' "$status" ||
+    echo "bad JSON"
+cat "$out/linux.text.compared"

@@ -4,14 +4,19 @@
 #include "Commands.h"
 #include "ExecutableVersion.h"
 #include "GameFolder.h"
+#include "GameLayers.h"
 #include "GameSearch.h"
+#include "JsonReport.h"
 #include "Library.h"
 #include "PerSystemFiles.h"
+#include "PlayerDocuments.h"
+#include "Report.h"
 #include "Verdict.h"
 #include "WholeFiles.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -75,67 +80,84 @@ std::vector<std::uint64_t> more_ids(const arguments& parsed)
     return ids;
 }
 
-// The game in `folder` and the address library the plugin looks for there.
-int check_game_folder(const fs::path& folder, std::string_view shown_folder,
-                      const arguments& parsed, std::ostream& out)
+check_options options_of(const arguments& parsed)
 {
-    auto game_version = game_version_option("check", parsed);
-    auto ids = more_ids(parsed);
+    check_options options{.game_version = game_version_option("check", parsed),
+                          .ids = more_ids(parsed)};
+    if (parsed.documents)
+    {
+        options.documents = file_path(*parsed.documents);
+    }
+    return options;
+}
+
+} // namespace
+
+game_report check_game(const fs::path& folder, std::string_view shown_folder,
+                       const check_options& options)
+{
     if (!has_executable(folder))
     {
         fail("check: no Starfield.exe in {}: run versionlib check in the game's folder, or give "
              "that folder, as in versionlib check \"C:\\Games\\Starfield\"",
              printable(shown_folder));
     }
-    auto target = describe_game(folder, game_version);
-    target.more_ids = std::move(ids);
-    const auto relative = library_path(target.game_version, *target.platform);
-    const auto path = find_in_folder(folder, relative);
-
-    verdict result(path_text(relative), target);
-    // Whatever else is there, or a status that cannot be read, is for the read to tell.
-    std::error_code ignored;
-    const auto status = fs::status(path, ignored);
-    if (status.type() == fs::file_type::not_found)
+    game_in_folder game{.folder = folder,
+                        .shown = std::string(shown_folder),
+                        .target = describe_game(folder, options.game_version)};
+    game.target.more_ids = options.ids;
+    documents_folders documents;
+    if (options.documents)
     {
-        result.no_file(
-            fs::exists(find_in_folder(folder, library_path(target.game_version,
-                                                           other_store(*target.platform))),
-                       ignored));
-    }
-    else if (status.type() == fs::file_type::directory)
-    {
-        result.not_a_file();
+        documents.game = *options.documents;
     }
     else
     {
-        result.library(read_library(path, target.game_version));
+        documents = documents_for(folder);
     }
-    return result.write(out);
+
+    game_report report{.folder = game.shown};
+    report.layers = {game_layer(game),
+                     sfse_layer(game),
+                     plugin_layer(game),
+                     library_layer(game),
+                     documents_data_layer(game, documents),
+                     log_folder_layer(documents)};
+    report.layers.push_back(last_start_layer(documents, report.runs_in_english));
+    return report;
 }
 
-// The file `shown` names, and the game around it when there is one.
-int check_file(std::string_view shown, const arguments& parsed, std::ostream& out)
+namespace
 {
-    const auto game_version = game_version_option("check", parsed);
-    auto ids = more_ids(parsed);
+// The file `shown` names, and the game around it when there is one: its verdict as today, and as
+// the one layer of a report.
+int check_file(std::string_view shown, const check_options& options, report& found,
+               std::ostream& out)
+{
     const auto path = file_path(shown);
     const auto folder = game_folder_of(path);
     check_target target;
     if (folder)
     {
-        target = describe_game(*folder, game_version);
+        target = describe_game(*folder, options.game_version);
     }
-    else if (game_version)
+    else if (options.game_version)
     {
-        target.game_version = *game_version;
+        target.game_version = *options.game_version;
     }
     else
     {
+        std::error_code ignored;
+        if (!fs::exists(path, ignored))
+        {
+            fail("check: {} does not exist: give the game's folder, or an address library "
+                 "file",
+                 printable(shown));
+        }
         fail("check: missing --game-version A.B.C.D (the file is not in the Data\\SFSE\\Plugins "
              "folder of a game)");
     }
-    target.more_ids = std::move(ids);
+    target.more_ids = options.ids;
 
     verdict result(printable(shown), target);
     if (folder && !same_name(path, library_path(target.game_version, *target.platform)))
@@ -143,30 +165,108 @@ int check_file(std::string_view shown, const arguments& parsed, std::ostream& ou
         result.not_read_by_plugin();
     }
     result.library(read_library(path, target.game_version));
+    found.games.push_back(
+        game_report{.folder = folder ? std::optional(path_text(*folder)) : std::nullopt,
+                    .layers = {result.as_layer()}});
     return result.write(out);
+}
+
+// A path as cmd hands it on when the player typed "C:\\Games\\Starfield\\": the last backslash
+// escapes the closing quote, which stays in the argument. Where no such path is there, it is
+// taken without the quote.
+std::string_view as_meant(std::string_view given)
+{
+    std::error_code ignored;
+    if (given.size() > 1 && given.ends_with('"') && !fs::exists(file_path(given), ignored))
+    {
+        given.remove_suffix(1);
+    }
+    return given;
+}
+
+// The report for the command line, written as text or JSON; its exit status.
+int run_check(const arguments& parsed, std::ostream& out)
+{
+    const auto options = options_of(parsed);
+    report found;
+    std::ostringstream text;
+    int status = kVersionlibOk;
+    if (parsed.positional.empty())
+    {
+        // The game around the current folder, else each game found where games are installed,
+        // after the line that says where it is; the JSON names their folders instead.
+        std::ostringstream unsaid;
+        std::ostream& shown = parsed.json ? static_cast<std::ostream&>(unsaid) : out;
+        status = check_games_found(shown,
+                                   [&](const fs::path& folder)
+                                   {
+                                       auto game = check_game(folder, path_text(folder), options);
+                                       const int one = game.exit_status();
+                                       if (!parsed.json)
+                                       {
+                                           write_text(game, shown);
+                                       }
+                                       found.games.push_back(std::move(game));
+                                       return one;
+                                   });
+        if (parsed.json)
+        {
+            write_json(found, out);
+            return found.exit_status();
+        }
+        return status;
+    }
+    else
+    {
+        const auto given = as_meant(parsed.positional[0]);
+        std::error_code ignored;
+        if (fs::is_directory(file_path(given), ignored))
+        {
+            found.games.push_back(check_game(file_path(given), given, options));
+        }
+        else
+        {
+            status = check_file(given, options, found, text);
+        }
+    }
+    if (parsed.json)
+    {
+        write_json(found, out);
+        return found.exit_status();
+    }
+    if (found.games.size() == 1 && found.games.front().layers.size() == 1)
+    {
+        out << text.str();
+        return status;
+    }
+    for (const auto& game : found.games)
+    {
+        write_text(game, out);
+    }
+    return found.exit_status();
 }
 } // namespace
 
 int check(std::span<const std::string_view> args, std::ostream& out)
 {
     const auto parsed = parse_arguments("check", args, option_set::check);
-    if (parsed.positional.size() > 1)
+    try
     {
-        fail("check: unexpected argument \"{}\" (try versionlib --help)",
-             printable(parsed.positional[1]));
+        if (parsed.positional.size() > 1)
+        {
+            fail("check: unexpected argument \"{}\" (try versionlib --help)",
+                 printable(parsed.positional[1]));
+        }
+        return run_check(parsed, out);
     }
-    if (parsed.positional.empty())
+    catch (const command_error& error)
     {
-        return check_games_found(
-            out, [&](const fs::path& folder)
-            { return check_game_folder(folder, path_text(folder), parsed, out); });
+        // A script that asked for JSON gets it whatever happened; the player the line on stderr.
+        if (parsed.json)
+        {
+            write_json_error(error.message, out);
+        }
+        throw;
     }
-    const auto given = parsed.positional[0];
-    std::error_code ignored;
-    if (fs::is_directory(file_path(given), ignored))
-    {
-        return check_game_folder(file_path(given), given, parsed, out);
-    }
-    return check_file(given, parsed, out);
 }
 } // namespace versionlib

@@ -85,6 +85,107 @@ std::string printable(std::string_view text)
     return out;
 }
 
+namespace
+{
+// Where an option's value goes: a single value, the list of ids, or a flag that takes none.
+struct option_slot
+{
+    std::optional<std::string_view>* single = nullptr;
+    bool* flag = nullptr;
+    bool ids = false;
+};
+
+// The slot of `key` in `parsed`, when the command takes it.
+std::optional<option_slot> slot_of(std::string_view key, option_set allowed, arguments& parsed)
+{
+    const bool pack = allowed == option_set::pack;
+    const bool check = allowed == option_set::check;
+    if (key == "--game-version" && allowed != option_set::none)
+    {
+        return option_slot{.single = &parsed.game_version};
+    }
+    if (key == "--pointer-size" && pack)
+    {
+        return option_slot{.single = &parsed.pointer_size};
+    }
+    if (key == "--name" && pack)
+    {
+        return option_slot{.single = &parsed.name};
+    }
+    if (key == "--id" && check)
+    {
+        return option_slot{.ids = true};
+    }
+    if (key == "--documents" && check)
+    {
+        return option_slot{.single = &parsed.documents};
+    }
+    if (key == "--json" && check)
+    {
+        return option_slot{.flag = &parsed.json};
+    }
+    return std::nullopt;
+}
+
+// The value of the option `arg` (whose key is `key`): after its "=", or the next argument.
+std::string_view option_value(std::string_view command, std::string_view arg, std::string_view key,
+                              std::span<const std::string_view> args, std::size_t& index)
+{
+    const auto equals = arg.find('=');
+    if (equals != std::string_view::npos)
+    {
+        return arg.substr(equals + 1);
+    }
+    if (index + 1 < args.size())
+    {
+        return args[++index];
+    }
+    fail("{}: {} needs a value", command, key);
+}
+
+// The option at `index` into `parsed`, with its value; `index` moves past what it took.
+void take_option(std::string_view command, std::span<const std::string_view> args,
+                 std::size_t& index, option_set allowed, arguments& parsed)
+{
+    const auto arg = args[index];
+    const auto key = arg.substr(0, arg.find('='));
+    const auto slot = slot_of(key, allowed, parsed);
+    if (!slot)
+    {
+        fail("{}: unknown option \"{}\" (try versionlib --help)", command, printable(key));
+    }
+    if (slot->flag)
+    {
+        if (key.size() != arg.size())
+        {
+            fail("{}: {} takes no value", command, key);
+        }
+        if (*slot->flag)
+        {
+            fail("{}: {} given twice", command, key);
+        }
+        *slot->flag = true;
+        return;
+    }
+    const auto value = option_value(command, arg, key, args, index);
+    if (slot->ids)
+    {
+        parsed.ids.push_back(value);
+        // "--id 1 2 3": the numbers that follow belong to it.
+        while (index + 1 < args.size() && is_decimal(args[index + 1]))
+        {
+            parsed.ids.push_back(args[++index]);
+        }
+        return;
+    }
+    if (*slot->single)
+    {
+        fail("{}: {} given twice", command, key);
+    }
+    *slot->single = value;
+}
+} // namespace
+
 arguments parse_arguments(std::string_view command, std::span<const std::string_view> args,
                           option_set allowed)
 {
@@ -96,69 +197,14 @@ arguments parse_arguments(std::string_view command, std::span<const std::string_
         if (options_done || arg == "-" || !arg.starts_with("-"))
         {
             parsed.positional.push_back(arg);
-            continue;
         }
-        if (arg == "--")
+        else if (arg == "--")
         {
             options_done = true;
-            continue;
-        }
-
-        const auto equals = arg.find('=');
-        const auto key = arg.substr(0, equals);
-        std::optional<std::string_view>* single = nullptr;
-        bool is_id = false;
-        if (key == "--game-version" && allowed != option_set::none)
-        {
-            single = &parsed.game_version;
-        }
-        else if (key == "--pointer-size" && allowed == option_set::pack)
-        {
-            single = &parsed.pointer_size;
-        }
-        else if (key == "--name" && allowed == option_set::pack)
-        {
-            single = &parsed.name;
-        }
-        else if (key == "--id" && allowed == option_set::check)
-        {
-            is_id = true;
         }
         else
         {
-            fail("{}: unknown option \"{}\" (try versionlib --help)", command, printable(key));
-        }
-
-        std::string_view value;
-        if (equals != std::string_view::npos)
-        {
-            value = arg.substr(equals + 1);
-        }
-        else if (index + 1 < args.size())
-        {
-            value = args[++index];
-        }
-        else
-        {
-            fail("{}: {} needs a value", command, key);
-        }
-
-        if (is_id)
-        {
-            parsed.ids.push_back(value);
-            // "--id 1 2 3": the numbers that follow belong to it.
-            while (index + 1 < args.size() && is_decimal(args[index + 1]))
-            {
-                parsed.ids.push_back(args[++index]);
-            }
-        }
-        else if (*single)
-        {
-            fail("{}: {} given twice", command, key);
-        }
-        else
-        {
-            *single = value;
+            take_option(command, args, index, allowed, parsed);
         }
     }
     return parsed;

@@ -69,6 +69,8 @@ struct arguments
     std::optional<std::string_view> pointer_size;
     std::optional<std::string_view> name;
     std::vector<std::string_view> ids;
+    std::optional<std::string_view> documents;
+    bool json = false;
 };
 
 // The options a command takes besides none: pack's, or check's.
@@ -79,8 +81,8 @@ enum class option_set
     check,
 };
 
-// Options in the forms "--option VALUE" and "--option=VALUE"; "--" ends them. An option the
-// command does not take, or one given twice, fails the command.
+// Options in the forms "--option VALUE" and "--option=VALUE", a flag (--json) alone; "--" ends
+// them. An option the command does not take, or one given twice, fails the command.
 arguments parse_arguments(std::string_view command, std::span<const std::string_view> args,
                           option_set allowed);
 

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "PerSystemFiles.h"
 #include "Translate.h"
+#include "UniqueFile.h"
 #include "WholeFiles.h"
 
 #include "REL/VersionResource.h"
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,8 +27,7 @@ std::expected<REL::Version, std::string>
 read_executable_version(const std::filesystem::path& executable)
 {
     const auto shown = printable(path_text(executable));
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_file(executable, false),
-                                                               std::fclose);
+    const unique_c_file file(open_file(executable, false));
     if (!file)
     {
         fail("{}: cannot open: {}", shown, error_text(errno));

@@ -1,6 +1,7 @@
 #include "GameFolder.h"
 
 #include "PerSystemFiles.h"
+#include "Translate.h"
 
 #include "REL/AddressLibrary.h"
 
@@ -38,6 +39,11 @@ store other_store(store platform)
     return platform == store::Steam ? store::MicrosoftStore : store::Steam;
 }
 
+std::string_view store_name(store platform)
+{
+    return platform == store::Steam ? tr("Steam") : tr("Microsoft Store");
+}
+
 fs::path executable_in(const fs::path& folder)
 {
     return find_in_folder(folder, kExecutableName);
@@ -61,7 +67,8 @@ fs::path library_path(const REL::Version& version, store platform)
 
 std::optional<fs::path> game_folder_of(const fs::path& file)
 {
-    auto folder = fs::absolute(file).parent_path();
+    // "." and ".." resolved by name, as Windows resolves them, before the names are compared.
+    auto folder = fs::absolute(file).lexically_normal().parent_path();
     for (const char* name : {"Plugins", "SFSE", "Data"})
     {
         if (!same_name(folder, name))

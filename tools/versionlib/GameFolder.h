@@ -21,6 +21,9 @@ using store = REL::RuntimePlatform;
 
 store other_store(store platform);
 
+// The store's name for the player: "Steam" or "Microsoft Store".
+std::string_view store_name(store platform);
+
 // Whether the two paths end in one name as Windows compares names, without regard to the case of
 // the letters A to Z at least.
 bool same_name(const std::filesystem::path& left, const std::filesystem::path& right);

@@ -3,12 +3,12 @@
 #include "CommandLine.h"
 #include "PerSystemFiles.h"
 #include "Translate.h"
+#include "UniqueFile.h"
 #include "WholeFiles.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <system_error>
 
 namespace versionlib
@@ -40,17 +40,12 @@ std::string_view field_name(db::file_field field)
     }
     return tr("entry");
 }
-
-struct file_closer
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 } // namespace
 
 db::file_check read_library(const std::filesystem::path& path,
                             const std::optional<REL::Version>& game)
 {
-    const std::unique_ptr<std::FILE, file_closer> file(open_file(path, false));
+    const unique_c_file file(open_file(path, false));
     if (!file)
     {
         fail("{}: cannot open: {}", printable(path_text(path)), error_text(errno));

@@ -42,14 +42,15 @@ std::string_view section_text(db::placement where)
 }
 } // namespace
 
-verdict::verdict(std::string file, check_target target)
+verdict::verdict(std::string file, check_target target, bool installed_plugin_judged)
     : file_(std::move(file)), target_(std::move(target))
 {
     // The plugin names the one game version it is built for to the host.
-    if (target_.game_version != kBuiltFor)
+    if (!installed_plugin_judged && target_.game_version != kBuiltFor)
     {
         build_mismatch_ = true;
-        add(say("{} {} is made for Starfield {} and names only that version to SFSE; this game "
+        add("plugin_other_game_version",
+            say("{} {} is made for Starfield {} and names only that version to SFSE; this game "
                 "is Starfield {}",
                 CORBELWICK_NAME, CORBELWICK_RELEASE_VERSION, kBuiltFor.text("."),
                 target_.game_version.text(".")),
@@ -59,22 +60,21 @@ verdict::verdict(std::string file, check_target target)
 
 std::string verdict::game() const
 {
-    return fmt::format("Starfield {}{}", target_.game_version.text("."),
-                       target_.platform
-                           ? fmt::format(" ({})", REL::platform_name(*target_.platform))
-                           : std::string{});
+    return target_.platform ? say("Starfield {} ({})", target_.game_version.text("."),
+                                  store_name(*target_.platform))
+                            : say("Starfield {}", target_.game_version.text("."));
 }
 
 std::string verdict::in_store() const
 {
-    return say("{} and your store{}", target_.game_version.text("."),
-               target_.platform ? fmt::format(" ({})", REL::platform_name(*target_.platform))
-                                : std::string{});
+    return target_.platform ? say("{} and your store ({})", target_.game_version.text("."),
+                                  store_name(*target_.platform))
+                            : say("{} and your store", target_.game_version.text("."));
 }
 
-void verdict::add(std::string text, std::string fix)
+void verdict::add(std::string code, std::string text, std::string fix)
 {
-    problems_.push_back({std::move(text), std::move(fix)});
+    problems_.push_back({std::move(code), std::move(text), std::move(fix)});
 }
 
 void verdict::no_file(bool other_store_file)
@@ -84,14 +84,14 @@ void verdict::no_file(bool other_store_file)
     if (other_store_file && target_.platform)
     {
         const auto other = other_store(*target_.platform);
-        const auto file = path_text(library_path(target_.game_version, other).filename());
-        beside = other == store::Steam
-                     ? say("; there is {}, the file for Steam", file)
-                     : say("; there is {}, the file for the Microsoft Store", file);
+        beside = say("; there is {}, the file for {}",
+                     path_text(library_path(target_.game_version, other).filename()),
+                     other == store::Steam ? tr("Steam") : tr("the Microsoft Store"));
     }
     // Mod Organizer 2 shows the mods' files, the address library among them, only to the
     // programs it starts.
-    add(say("there is no address library for this game version and store in "
+    add(other_store_file ? "address_library_other_store_only" : "address_library_missing",
+        say("there is no address library for this game version and store in "
             "Data\\SFSE\\Plugins{}",
             beside),
         say("install the Address Library for SFSE plugins for {}; with Mod Organizer 2, run "
@@ -101,118 +101,158 @@ void verdict::no_file(bool other_store_file)
 
 void verdict::not_a_file()
 {
-    add(std::string(tr("something of that name exists but cannot be opened: a folder")),
-        std::string(tr("remove it and install the address library file again")));
+    add("address_library_not_a_file",
+        say("something of that name exists but cannot be opened: a folder"),
+        say("remove it and install the address library file again"));
 }
 
 void verdict::not_read_by_plugin()
 {
-    add(say("Corbelwick does not read this file: in {} it reads {}", game(),
+    add("address_library_not_read",
+        say("Corbelwick does not read this file: in {} it reads {}", game(),
             path_text(library_path(target_.game_version, *target_.platform))),
         say("install the Address Library for SFSE plugins for {}", in_store()));
 }
 
+void verdict::near_name(std::string text, std::string fix, std::string path)
+{
+    near_names_.push_back({.code = "address_library_near_name",
+                           .level = status::fail,
+                           .text = std::move(text),
+                           .fix = std::move(fix),
+                           .path = std::move(path)});
+}
+
 void verdict::add(const db::problem& found, const db::file_check& file)
 {
+    switch (found.kind)
+    {
+    case db::problem_kind::missing_id:
+        add_missing_id(found);
+        return;
+    case db::problem_kind::misplaced:
+        add_misplaced(found);
+        return;
+    default:
+        add_file_problem(found, file);
+        return;
+    }
+}
+
+void verdict::add_file_problem(const db::problem& found, const db::file_check& file)
+{
     const auto& header = file.header;
-    const auto broken_download = [&](const std::string& what)
+    const auto broken_download = [&](std::string code, std::string what)
     {
-        add(say("{}: a broken download", what),
-            std::string(tr("download and install the address library again")));
+        add(std::move(code), say("{}: a broken download", what),
+            say("download and install the address library again"));
     };
-    const auto damaged = [&](const std::string& what)
+    const auto damaged = [&](std::string code, std::string what)
     {
-        add(say("the address library file is damaged{}", what),
-            std::string(tr("install the address library again")));
+        add(std::move(code), say("the address library file is damaged{}", what),
+            say("install the address library again"));
     };
-    const auto install = say("install the address library for {}", in_store());
     switch (found.kind)
     {
     case db::problem_kind::unsupported_format:
-        add(say("the file is not an address library of the format Corbelwick reads: its format is "
-                "{}, Corbelwick reads {}",
+        add("address_library_unsupported_format",
+            say("the file is not an address library of the format Corbelwick reads: its format "
+                "is {}, Corbelwick reads {}",
                 found.value, db::kFormat),
-            std::string(tr("replace it with the current Address Library for SFSE plugins")));
+            say("replace it with the current Address Library for SFSE plugins"));
         return;
     case db::problem_kind::header_ends_early:
     case db::problem_kind::entries_end_early:
-        broken_download(say("the file ends early ({})", describe(found, header)));
+        broken_download("address_library_ends_early",
+                        say("the file ends early ({})", describe(found, header)));
         return;
     case db::problem_kind::table_too_large:
-        broken_download(say(
-            "the file counts {} entries, more than this computer can hold in memory", found.value));
+        broken_download(
+            "address_library_too_large",
+            say("the file counts {} entries, more than this computer can hold in memory",
+                found.value));
         return;
     case db::problem_kind::version_mismatch:
-        add(say("the address library is for another game version: {}", found.version.text(".")),
+        add("address_library_other_game_version",
+            say("the address library is for another game version: {}", found.version.text(".")),
             say("install the one for {}", in_store()));
         return;
     case db::problem_kind::no_entries:
-        damaged(std::string(tr(": its header says it has no entries")));
+        damaged("address_library_empty", say(": its header says it has no entries"));
         return;
     case db::problem_kind::unhandled_type:
-        damaged(fmt::format(" ({})", describe(found, header)));
+        damaged("address_library_damaged", fmt::format(" ({})", describe(found, header)));
         return;
     case db::problem_kind::pointer_size:
-        damaged(say(": it scales its offsets by a pointer size of {} (byte {}: entry {} of {})",
+        damaged("address_library_pointer_size",
+                say(": it scales its offsets by a pointer size of {} (byte {}: entry {} of {})",
                     found.value, found.byte, found.entry, header.address_count));
         return;
     case db::problem_kind::duplicate_id:
-        damaged(say(": it has more than one entry for id {}", found.id));
+        damaged("address_library_duplicate_id",
+                say(": it has more than one entry for id {}", found.id));
         return;
     case db::problem_kind::missing_id:
-    {
-        const auto used = std::find_if(game::kUsedIds.begin(), game::kUsedIds.end(),
-                                       [&](const auto& object) { return object.id == found.id; });
-        if (used == game::kUsedIds.end())
-        {
-            add(say("the address library lacks id {}, given with --id: it is for another game "
-                    "version or incomplete",
-                    found.id),
-                install);
-            return;
-        }
-        add(say("the address library lacks {} (id {}), an entry Corbelwick needs: it is for "
-                "another game version or incomplete",
-                used->name, used->id),
-            install);
-        return;
-    }
     case db::problem_kind::misplaced:
-    {
-        const auto& used = game::used_object_of(found.id);
-        const auto at = say("{} (id {}) at offset {:#x}", used.name, used.id, found.value);
-        if (used.kind == game::object_kind::function)
-        {
-            add(say("{} is outside the game's code: the address library does not fit this game, "
-                    "or it is damaged",
-                    at),
-                install);
-        }
-        else if (found.where == db::placement::outside_image)
-        {
-            add(say("{} is outside the game image: the address library does not fit this game", at),
-                install);
-        }
-        else if (found.where == db::placement::past_section_end)
-        {
-            add(say("{} runs past the end of the game's writable data: the address library does "
-                    "not fit this game, or it is damaged",
-                    at),
-                install);
-        }
-        else
-        {
-            add(say("{} {}, not in its writable data: the address library does not fit this game, "
-                    "or it is damaged",
-                    at, section_text(found.where)),
-                install);
-        }
-        return;
-    }
     case db::problem_kind::published_table_short: // only where a table was published
         break;
     }
-    damaged(std::string{});
+    damaged("address_library_damaged", "");
+}
+
+void verdict::add_missing_id(const db::problem& found)
+{
+    const auto install = say("install the address library for {}", in_store());
+    const auto used = std::find_if(game::kUsedIds.begin(), game::kUsedIds.end(),
+                                   [&](const auto& object) { return object.id == found.id; });
+    if (used == game::kUsedIds.end())
+    {
+        add("address_library_missing_given_id",
+            say("the address library lacks id {}, given with --id: it is for another game "
+                "version or incomplete",
+                found.id),
+            install);
+        return;
+    }
+    add("address_library_missing_id",
+        say("the address library lacks {} (id {}), an entry Corbelwick needs: it is for another "
+            "game version or incomplete",
+            used->name, used->id),
+        install);
+}
+
+void verdict::add_misplaced(const db::problem& found)
+{
+    const auto install = say("install the address library for {}", in_store());
+    const auto& used = game::used_object_of(found.id);
+    const auto at = say("{} (id {}) at offset {:#x}", used.name, used.id, found.value);
+    const auto misplaced = [&](std::string text)
+    {
+        add("address_library_misplaced_object", std::move(text), install);
+    };
+    if (used.kind == game::object_kind::function)
+    {
+        misplaced(say("{} is outside the game's code: the address library does not fit this "
+                      "game, or it is damaged",
+                      at));
+    }
+    else if (found.where == db::placement::outside_image)
+    {
+        misplaced(
+            say("{} is outside the game image: the address library does not fit this game", at));
+    }
+    else if (found.where == db::placement::past_section_end)
+    {
+        misplaced(say("{} runs past the end of the game's writable data: the address library "
+                      "does not fit this game, or it is damaged",
+                      at));
+    }
+    else
+    {
+        misplaced(say("{} {}, not in its writable data: the address library does not fit this "
+                      "game, or it is damaged",
+                      at, section_text(found.where)));
+    }
 }
 
 void verdict::library(const db::file_check& file)
@@ -248,10 +288,9 @@ void verdict::library(const db::file_check& file)
     }
 }
 
-int verdict::write(std::ostream& out) const
+std::string verdict::headline() const
 {
-    std::string text;
-    if (problems_.empty())
+    if (problems_.empty() && near_names_.empty())
     {
         const auto more =
             std::count_if(target_.more_ids.begin(), target_.more_ids.end(),
@@ -260,39 +299,60 @@ int verdict::write(std::ostream& out) const
                               return std::none_of(game::kUsedIds.begin(), game::kUsedIds.end(),
                                                   [id](const auto& used) { return used.id == id; });
                           });
-        text = say("OK: {} fits {}; all {} ids that Corbelwick uses{} are present{}", file_, game(),
+        return say("{} fits {}; all {} ids that Corbelwick uses{} are present{}", file_, game(),
                    game::kUsedIds.size(),
                    more ? say(" and {} more given with --id", more) : std::string{},
-                   target_.image ? tr(" and point into the game")
-                                 : tr(" (where they point is unchecked: the file is not in the "
-                                      "Data\\SFSE\\Plugins folder of a game)"));
-        text += '\n';
-        out << text;
-        return kVersionlibOk;
+                   target_.image ? say(" and point into the game")
+                                 : say(" (where they point is unchecked: the file is not in the "
+                                       "Data\\SFSE\\Plugins folder of a game)"));
     }
-
     if (missing_)
     {
-        text = say("FAIL: {} is missing", file_);
+        return say("{} is missing", file_);
     }
-    else if (build_mismatch_ && problems_.size() == 1)
+    if (build_mismatch_ && problems_.size() == 1)
     {
-        text = say("FAIL: {} fits {}, but Corbelwick does not run on that version", file_, game());
+        return say("{} fits {}, but Corbelwick does not run on that version", file_, game());
     }
-    else
-    {
-        text = say("FAIL: {} does not fit {}", file_, game());
-    }
+    return say("{} does not fit {}", file_, game());
+}
+
+int verdict::write(std::ostream& out) const
+{
+    std::string text = (problems_.empty() ? say("OK: ") : say("FAIL: ")) + headline() + "\n";
     for (std::size_t index = 0; index < problems_.size(); ++index)
     {
         const auto& found = problems_[index];
-        text += '\n' + say("  problem: {}", found.text);
+        text += say("  problem: {}\n", found.text);
         if (index + 1 == problems_.size() || problems_[index + 1].fix != found.fix)
         {
-            text += '\n' + say("  fix: {}", found.fix);
+            text += say("  fix: {}\n", found.fix);
         }
     }
-    out << text << '\n';
-    return kVersionlibCheckFailed;
+    out << text;
+    return problems_.empty() ? kVersionlibOk : kVersionlibCheckFailed;
+}
+
+layer verdict::as_layer() const
+{
+    layer result{.key = layer_key::kAddressLibrary,
+                 .title = say("address library"),
+                 .code = problems_.empty() ? "address_library_fits" : problems_.front().code,
+                 .text = headline(),
+                 .path = file_};
+    for (const auto& found : problems_)
+    {
+        result.add({.code = found.code, .text = found.text, .fix = found.fix});
+    }
+    for (const auto& found : near_names_)
+    {
+        result.add(found);
+    }
+    if (!problems_.empty() && !near_names_.empty() && missing_)
+    {
+        // The near name is the likelier cause, and its own fix says what to do.
+        result.code = near_names_.front().code;
+    }
+    return result;
 }
 } // namespace versionlib

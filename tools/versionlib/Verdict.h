@@ -4,6 +4,7 @@
 #include "REL/ImageLayout.h"
 #include "REL/LibraryPolicy.h"
 #include "REL/Version.h"
+#include "Report.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,7 @@ struct check_target
 
 struct problem
 {
+    std::string code; // stable, for --json
     std::string text;
     std::string fix;
 };
@@ -36,8 +38,10 @@ struct problem
 class verdict
 {
   public:
-    // The verdict on `file`, as it is to be named.
-    verdict(std::string file, check_target target);
+    // The verdict on `file`, as it is to be named. Unless `installed_plugin_judged`, where the
+    // plugin in the game folder says which game versions it runs on, the checker's own build
+    // stands for the plugin.
+    verdict(std::string file, check_target target, bool installed_plugin_judged = false);
 
     // What is at the file's place instead of a file: nothing, with or without the other store's
     // file beside it, or a folder.
@@ -47,20 +51,32 @@ class verdict
     void not_read_by_plugin();
     // The file as the plugin reads it, and the ids it needs.
     void library(const REL::database::file_check& file);
+    // A file or folder beside the missing one whose name is near its name.
+    void near_name(std::string text, std::string fix, std::string path);
 
     // The verdict line, then each problem and, after the last of those that share it, its fix;
     // the exit status.
     int write(std::ostream& out) const;
+    // The same as the address library's layer of a game's report.
+    layer as_layer() const;
 
   private:
-    void add(std::string text, std::string fix);
+    void add(std::string code, std::string text, std::string fix);
+    // A problem of the file as a whole, of an id the plugin needs, of where an object lies.
     void add(const REL::database::problem& found, const REL::database::file_check& file);
+    void add_file_problem(const REL::database::problem& found,
+                          const REL::database::file_check& file);
+    void add_missing_id(const REL::database::problem& found);
+    void add_misplaced(const REL::database::problem& found);
+    // The line that opens the verdict, without its OK: or FAIL:.
+    std::string headline() const;
     std::string game() const;
     std::string in_store() const;
 
     std::string file_;
     check_target target_;
     std::vector<problem> problems_;
+    std::vector<finding> near_names_;
     bool missing_ = false;
     bool build_mismatch_ = false;
 };

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "PerSystemFiles.h"
 #include "Translate.h"
+#include "UniqueFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,7 +47,7 @@ std::string path_text(const std::filesystem::path& path)
 
 std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t limit)
 {
-    std::FILE* file = open_file(path, false);
+    const unique_c_file file(open_file(path, false));
     if (!file)
     {
         fail("{}: cannot open: {}", printable(path_text(path)), error_text(errno));
@@ -55,16 +56,14 @@ std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t 
     std::byte chunk[1 << 16];
     std::size_t count;
     while (bytes.size() < limit &&
-           (count = std::fread(chunk, 1, std::min(sizeof chunk, limit - bytes.size()), file)) != 0)
+           (count = std::fread(chunk, 1, std::min(sizeof chunk, limit - bytes.size()),
+                               file.get())) != 0)
     {
         bytes.insert(bytes.end(), chunk, chunk + count);
     }
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed)
+    if (std::ferror(file.get()) != 0)
     {
-        fail("{}: cannot read: {}", printable(path_text(path)), error_text(error));
+        fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
     }
     return bytes;
 }
@@ -89,15 +88,15 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
     auto temporary = target;
     temporary += fmt::format(".versionlib-{:08x}.tmp", random());
 
-    std::FILE* file = open_file(temporary, true);
+    unique_c_file file(open_file(temporary, true));
     if (!file)
     {
         fail("{}: cannot write: {}", printable(path), error_text(errno));
     }
-    const bool written =
-        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+                         std::fflush(file.get()) == 0;
     const int error = errno;
-    const bool closed = std::fclose(file) == 0;
+    const bool closed = std::fclose(file.release()) == 0;
     std::error_code ignored;
     if (!written || !closed)
     {

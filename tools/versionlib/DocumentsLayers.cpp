@@ -1,0 +1,248 @@
+#include "CommandLine.h"
+#include "GameLayers.h"
+#include "LastStart.h"
+#include "PerSystemFiles.h"
+#include "Translate.h"
+#include "UniqueFile.h"
+#include "WholeFiles.h"
+#include "util/LogText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+namespace versionlib
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+// The logs are read up to this much: their last records are what is told.
+constexpr std::size_t kMostLogBytes = 16u << 20;
+
+const fs::path kPlugins = fs::path("Data") / "SFSE" / "Plugins";
+
+bool is_file(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::is_regular_file(path, ignored);
+}
+
+layer unknown_documents(const char* key, std::string title, const documents_folders& documents)
+{
+    return {.key = key,
+            .title = std::move(title),
+            .level = status::info,
+            .code = "documents_unknown",
+            .text = say("not checked: {}", documents.unknown)};
+}
+
+// Why a new file cannot be made in `folder`, or nothing when it can; the file is removed again.
+std::optional<std::string> cannot_write_in(const fs::path& folder)
+{
+    std::random_device random;
+    const auto probe = folder / fmt::format("versionlib-{:08x}.tmp", random());
+    unique_c_file file(open_file(probe, true));
+    if (!file)
+    {
+        return error_text(errno);
+    }
+    file.reset();
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    return std::nullopt;
+}
+
+std::string text_of(const std::vector<std::byte>& bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The newest Corbelwick.log of the log folders of `documents`.
+std::optional<fs::path> newest_log(const documents_folders& documents)
+{
+    std::vector<fs::path> folders{*documents.game};
+    folders.insert(folders.end(), documents.others.begin(), documents.others.end());
+    std::optional<fs::path> newest;
+    fs::file_time_type newest_time{};
+    for (const auto& folder : folders)
+    {
+        const auto log = find_in_folder(documents_logs(folder), "Corbelwick.log");
+        std::error_code error;
+        const auto time = fs::last_write_time(log, error);
+        if (!error && is_file(log) && (!newest || time > newest_time))
+        {
+            newest = log;
+            newest_time = time;
+        }
+    }
+    return newest;
+}
+} // namespace
+
+layer documents_data_layer(const game_in_folder& game, const documents_folders& documents)
+{
+    const auto title = say("Documents Data folder");
+    if (!documents.game)
+    {
+        return unknown_documents(layer_key::kDocumentsData, title, documents);
+    }
+    const auto folder = documents_plugins(*documents.game);
+    const auto shown = path_text(folder);
+    layer result{.key = layer_key::kDocumentsData,
+                 .title = title,
+                 .code = "documents_data_clear",
+                 .text = say("nothing of Corbelwick's in {}", shown),
+                 .path = shown};
+    const auto library = library_path(game.target.game_version, *game.target.platform).filename();
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(
+             find_in_folder(*documents.game, folder.lexically_relative(*documents.game)), error);
+         !error && entry != fs::directory_iterator(); entry.increment(error))
+    {
+        if (same_name(entry->path(), kPluginFile) || same_name(entry->path(), library))
+        {
+            found.push_back(entry->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto& file : found)
+    {
+        const auto name = path_text(file.filename());
+        const bool in_game = is_file(find_in_folder(game.folder, kPlugins / file.filename()));
+        const auto text = say("{} is in the Documents Data folder, from which SFSE loads nothing",
+                              path_text(file));
+        result.add(in_game ? finding{.code = "documents_data_copy",
+                                     .level = status::warning,
+                                     .text = text,
+                                     .fix = say("remove {} from there: the game folder's copy is "
+                                                "the one that counts",
+                                                name),
+                                     .path = path_text(file)}
+                           : finding{.code = "documents_data_misplaced",
+                                     .text = text,
+                                     .fix = say("move {} into Data\\SFSE\\Plugins in the "
+                                                "game's folder, the one with Starfield.exe",
+                                                name),
+                                     .path = path_text(file)});
+    }
+    if (!result.findings.empty())
+    {
+        result.code = result.findings.front().code;
+        result.text = say("{} holds Corbelwick's files", shown);
+    }
+    return result;
+}
+
+layer log_folder_layer(const documents_folders& documents)
+{
+    const auto title = say("log folder");
+    if (!documents.game)
+    {
+        return unknown_documents(layer_key::kLogFolder, title, documents);
+    }
+    const auto folder = documents_logs(*documents.game);
+    const auto shown = path_text(folder);
+    layer result{.key = layer_key::kLogFolder, .title = title, .path = shown};
+    // SFSE makes the folder at its first start: then the nearest folder there must take it.
+    auto existing = folder;
+    std::error_code error;
+    while (!fs::exists(existing, error) && existing.has_relative_path() &&
+           existing != *documents.game)
+    {
+        existing = existing.parent_path();
+    }
+    const auto reason = fs::is_directory(existing, error)
+                            ? cannot_write_in(existing)
+                            : std::optional<std::string>(say("it is not a folder"));
+    if (!reason)
+    {
+        result.code = existing == folder ? "log_folder_writable" : "log_folder_not_yet";
+        result.text =
+            existing == folder
+                ? say("{} can be written", shown)
+                : say("{} is not there yet; SFSE makes it at the game's next start", shown);
+        return result;
+    }
+    result.code = "log_folder_not_writable";
+    result.text = say("{} cannot be written", shown);
+    result.add({.code = "log_folder_not_writable",
+                .text = say("a file cannot be made in {}: {}", path_text(existing), *reason),
+                .fix = say("let the game write there: Windows Security's Controlled Folder Access "
+                           "(Ransomware protection) may block it, or OneDrive, when the Documents "
+                           "folder is in it, may be offline or full"),
+                .path = path_text(existing)});
+    return result;
+}
+
+layer last_start_layer(const documents_folders& documents, bool& english)
+{
+    const auto title = say("last start");
+    english = false;
+    if (!documents.game)
+    {
+        return unknown_documents(layer_key::kLastStart, title, documents);
+    }
+    layer result{.key = layer_key::kLastStart, .title = title, .level = status::info};
+    const auto log = newest_log(documents);
+    if (!log)
+    {
+        const auto shown = path_text(documents_logs(*documents.game) / "Corbelwick.log");
+        result.code = "last_start_no_log";
+        result.text = say("there is no {}: Corbelwick has not run here yet", shown);
+        result.path = shown;
+        return result;
+    }
+    const auto shown = path_text(*log);
+    result.path = shown;
+    std::string text;
+    try
+    {
+        text = text_of(read_file(*log, kMostLogBytes));
+    }
+    catch (const command_error& error)
+    {
+        result.code = "last_start_unreadable";
+        result.text = say("{} cannot be read: {}", shown, error.message);
+        return result;
+    }
+    const auto start = read_last_start(text);
+    english = start.english;
+    if (start.ending)
+    {
+        result.code = start.english ? "last_start_english" : "last_start_ended";
+        result.text =
+            say("{}, {}: {}", shown, start.time, escape_control_characters(*start.ending));
+    }
+    else
+    {
+        result.code = "last_start_unfinished";
+        result.text = say("{}, {}: it ends before Corbelwick's run ended (the game closed before "
+                          "its data loaded, or it is still running)",
+                          shown, start.time);
+    }
+    const auto sfse = find_in_folder(log->parent_path(), "sfse.txt");
+    if (is_file(sfse))
+    {
+        try
+        {
+            for (const auto& line :
+                 lines_naming(text_of(read_file(sfse, kMostLogBytes)), kPluginFile))
+            {
+                result.add({.code = "sfse_log_line",
+                            .level = status::info,
+                            .text = say("sfse.txt: \"{}\"", escape_control_characters(line)),
+                            .path = path_text(sfse)});
+            }
+        }
+        catch (const command_error&)
+        {
+            // SFSE's log is told only when it can be read.
+        }
+    }
+    return result;
+}
+} // namespace versionlib

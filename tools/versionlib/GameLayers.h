@@ -1,0 +1,54 @@
+#pragma once
+
+#include "PlayerDocuments.h"
+#include "Report.h"
+#include "Verdict.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace versionlib
+{
+// The layers of one game, each a line of its report, in the order the game meets them: in its
+// own folder the game, SFSE, the plugin and the address library (InstallLayers.cpp); in the
+// player's Documents the Data folder SFSE does not read, the log folder and the last start
+// (DocumentsLayers.cpp).
+
+struct game_in_folder
+{
+    std::filesystem::path folder;
+    std::string shown; // the folder as the player gave it
+    check_target target;
+};
+
+// What check is told besides the game's folder.
+struct check_options
+{
+    std::optional<REL::Version> game_version = {}; // instead of the one Starfield.exe gives
+    std::vector<std::uint64_t> ids = {};           // more ids that are to be in the address library
+    std::optional<std::filesystem::path> documents = {}; // instead of the player's Documents
+};
+
+// The game in `folder`, shown as `shown`, checked layer by layer: one game's block of the
+// report. A folder without the game, or a game whose executable cannot be read, fails the
+// command.
+game_report check_game(const std::filesystem::path& folder, std::string_view shown,
+                       const check_options& options);
+
+// The plugin's file name in Data\SFSE\Plugins, and the name its record gives.
+inline constexpr std::string_view kPluginFile = "Corbelwick.dll";
+
+layer game_layer(const game_in_folder& game);
+layer sfse_layer(const game_in_folder& game);
+layer plugin_layer(const game_in_folder& game);
+layer library_layer(const game_in_folder& game);
+
+layer documents_data_layer(const game_in_folder& game, const documents_folders& documents);
+layer log_folder_layer(const documents_folders& documents);
+// `english` is set when the last start stopped because the game runs in English.
+layer last_start_layer(const documents_folders& documents, bool& english);
+} // namespace versionlib

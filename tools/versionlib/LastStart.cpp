@@ -1,0 +1,88 @@
+#include "LastStart.h"
+
+#include <algorithm>
+
+namespace versionlib
+{
+namespace
+{
+template <class Each>
+void for_each_line(std::string_view text, Each each)
+{
+    while (!text.empty())
+    {
+        const auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        if (line.ends_with('\r'))
+        {
+            line.remove_suffix(1);
+        }
+        each(line);
+        if (end == std::string_view::npos)
+        {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+}
+
+// The bracketed time that opens a record, "[2026-12-31 15:00:00.123] [SFSE] ...".
+std::string time_of(std::string_view record)
+{
+    if (!record.starts_with('['))
+    {
+        return {};
+    }
+    const auto close = record.find(']');
+    return close == std::string_view::npos ? std::string{}
+                                           : std::string(record.substr(1, close - 1));
+}
+
+bool ends_run(std::string_view record)
+{
+    return record.ends_with("] patching done.") || record.ends_with(" Shutting down.") ||
+           record.find("] [critical] ") != std::string_view::npos;
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+} // namespace
+
+last_start read_last_start(std::string_view log)
+{
+    last_start found;
+    for_each_line(log,
+                  [&](std::string_view record)
+                  {
+                      if (const auto time = time_of(record); !time.empty())
+                      {
+                          found.time = time;
+                      }
+                      if (ends_run(record))
+                      {
+                          found.ending = std::string(record);
+                          found.english = record.ends_with("] is English. Shutting down.");
+                      }
+                  });
+    return found;
+}
+
+std::vector<std::string> lines_naming(std::string_view log, std::string_view name)
+{
+    std::vector<std::string> lines;
+    for_each_line(log,
+                  [&](std::string_view line)
+                  {
+                      const auto at =
+                          std::search(line.begin(), line.end(), name.begin(), name.end(),
+                                      [](char a, char b) { return lower(a) == lower(b); });
+                      if (at != line.end())
+                      {
+                          lines.emplace_back(line);
+                      }
+                  });
+    return lines;
+}
+} // namespace versionlib

@@ -1,0 +1,116 @@
+#include "Report.h"
+
+#include "CommandLine.h"
+#include "Translate.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace versionlib
+{
+void layer::add(finding found)
+{
+    level = std::max(level, found.level);
+    findings.push_back(std::move(found));
+}
+
+const layer* game_report::first_fault() const
+{
+    const auto found = std::find_if(layers.begin(), layers.end(),
+                                    [](const layer& each) { return each.level == status::fail; });
+    return found == layers.end() ? nullptr : &*found;
+}
+
+int game_report::exit_status() const
+{
+    return first_fault() ? kVersionlibCheckFailed : kVersionlibOk;
+}
+
+int report::exit_status() const
+{
+    int worst = kVersionlibOk;
+    for (const auto& game : games)
+    {
+        worst = std::max(worst, game.exit_status());
+    }
+    return worst;
+}
+
+const char* status_name(status level)
+{
+    switch (level)
+    {
+    case status::ok:
+        return "ok";
+    case status::info:
+        return "info";
+    case status::warning:
+        return "warning";
+    case status::fail:
+        break;
+    }
+    return "fail";
+}
+
+std::string verdict_code(const game_report& game)
+{
+    if (const auto* fault = game.first_fault())
+    {
+        return fault->code;
+    }
+    return game.runs_in_english ? "ok_runs_in_english" : "ok";
+}
+
+std::string verdict_text(const game_report& game)
+{
+    if (const auto* fault = game.first_fault())
+    {
+        return say("FAIL: {}: {}", fault->title, fault->text);
+    }
+    if (game.runs_in_english)
+    {
+        return say("OK: everything Corbelwick needs is in place; at the next start SFSE loads it, "
+                   "and it changes the game unless the game runs in English, as it did at the "
+                   "last start: then Corbelwick changes nothing");
+    }
+    return say("OK: everything Corbelwick needs is in place; at the next start SFSE loads it, and "
+               "it changes the game unless the game runs in English");
+}
+
+void write_text(const game_report& game, std::ostream& out)
+{
+    std::string text;
+    auto to = std::back_inserter(text);
+    for (const auto& each : game.layers)
+    {
+        const auto mark = each.level == status::fail      ? say("FAIL: ")
+                          : each.level == status::warning ? say("warning: ")
+                                                          : std::string{};
+        fmt::format_to(to, "  {}: {}{}\n", each.title, mark, each.text);
+        const auto& found = each.findings;
+        for (std::size_t index = 0; index < found.size(); ++index)
+        {
+            const auto& one = found[index];
+            if (one.level == status::fail)
+            {
+                text += say("    problem: {}\n", one.text);
+            }
+            else if (one.level == status::warning)
+            {
+                text += say("    warning: {}\n", one.text);
+            }
+            else
+            {
+                fmt::format_to(to, "    {}\n", one.text);
+            }
+            // Problems that share a fix are followed by it once.
+            if (!one.fix.empty() && (index + 1 == found.size() || found[index + 1].fix != one.fix))
+            {
+                text += say("    fix: {}\n", one.fix);
+            }
+        }
+    }
+    text += verdict_text(game) + "\n";
+    out << text;
+}
+} // namespace versionlib

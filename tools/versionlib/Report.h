@@ -1,0 +1,90 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace versionlib
+{
+// What check found, game by game and layer by layer in the order the game meets them, as the
+// player reads it and as a script reads it (JsonReport). The keys and codes are the same in
+// every language; the texts are the player's.
+
+enum class status
+{
+    ok,
+    info,    // told, never a fault
+    warning, // worth fixing, but Corbelwick runs
+    fail,    // Corbelwick does not run, or not as it should
+};
+
+// One thing found in a layer: a problem with its fix, a warning, or a line quoted for the player.
+struct finding
+{
+    std::string code = {}; // stable, such as "sfse_runtime_missing"
+    status level = status::fail;
+    std::string text = {};
+    std::string fix = {}; // empty when there is nothing to do
+    // The file or folder it is about, as shown, when it names one.
+    std::optional<std::string> path = std::nullopt;
+};
+
+// One layer's line, and what it found.
+struct layer
+{
+    std::string key = {};   // stable: "game", "sfse", "plugin", "address_library", ...
+    std::string title = {}; // the player's name for it
+    status level = status::ok;
+    std::string code = {}; // stable, for the line itself
+    std::string text = {};
+    std::optional<std::string> path = std::nullopt;
+    std::vector<finding> findings = {};
+
+    // Adds `found`, and makes the layer's own status the worse of the two.
+    void add(finding found);
+};
+
+// The stable keys of the layers.
+namespace layer_key
+{
+inline constexpr const char* kGame = "game";
+inline constexpr const char* kSfse = "sfse";
+inline constexpr const char* kPlugin = "plugin";
+inline constexpr const char* kAddressLibrary = "address_library";
+inline constexpr const char* kDocumentsData = "documents_data";
+inline constexpr const char* kLogFolder = "log_folder";
+inline constexpr const char* kLastStart = "last_start";
+} // namespace layer_key
+
+// One game's layers and its verdict.
+struct game_report
+{
+    std::optional<std::string> folder = {}; // as shown; none for a file checked outside a game
+    std::vector<layer> layers = {};
+    // The last start's log says the game runs in English.
+    bool runs_in_english = false;
+
+    int exit_status() const;
+    // The first layer at fault, when there is one.
+    const layer* first_fault() const;
+};
+
+struct report
+{
+    std::vector<game_report> games = {};
+
+    // The worst of the games'.
+    int exit_status() const;
+};
+
+// The game's layers, one line each, with their problems and fixes, then the verdict line.
+void write_text(const game_report& game, std::ostream& out);
+
+// The verdict line's stable code and text.
+std::string verdict_code(const game_report& game);
+std::string verdict_text(const game_report& game);
+
+// The stable name of a status: "ok", "info", "warning", "fail".
+const char* status_name(status level);
+} // namespace versionlib
