@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes DIR anew: the places a player's games are installed to, for the tests of versionlib check
-# run with no game in the current folder. STANDIN is the stand-in game, STEAM_DLL Steam's module;
-# the rest is the emulator the stand-in runs with.
+# run with no game in the current folder. STANDIN is the stand-in game, STEAM_DLL Steam's module,
+# PLUGIN and RUNTIME the plugin and SFSE's runtime each game gets (game-folder.sh); the rest is
+# the emulator the stand-in runs with.
 #   DIR/elsewhere               an empty folder to run in
 #   DIR/home                    a Linux home: Steam's folder .local/share/Steam, its link
 #                               .steam/steam and Flatpak's Steam folder, whose lists name the
@@ -13,10 +14,10 @@
 #                               own library
 #   DIR/empty-home              a home without Steam
 #   DIR/xbox                    the Xbox app's copy, without an address library
-#   steam-folders.sh DIR STANDIN STEAM_DLL EMULATOR...
+#   steam-folders.sh DIR STANDIN STEAM_DLL PLUGIN RUNTIME EMULATOR...
 set -eu
-dir=$1 standin=$2 steam_dll=$3
-shift 3
+dir=$1 standin=$2 steam_dll=$3 plugin=$4 runtime=$5
+shift 5
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$dir"
 mkdir -p "$dir/elsewhere" "$dir/empty-home" "$dir/lib1/steamapps/common"
@@ -62,7 +63,9 @@ list "$damaged/steamapps/libraryfolders.vdf" "$nl" "$damaged" "$dir/lib2"
 head -c 60 "$damaged/steamapps/libraryfolders.vdf" >"$damaged/steamapps/cut.vdf"
 mv "$damaged/steamapps/cut.vdf" "$damaged/steamapps/libraryfolders.vdf"
 
-"$here/game-folder.sh" "$dir/lib2/steamapps/common/Starfield" "$standin" "$steam_dll" "" "$@"
-"$here/game-folder.sh" "$damaged/steamapps/common/Starfield" "$standin" "$steam_dll" "" "$@"
-"$here/game-folder.sh" "$dir/xbox" "$standin" none \
-    "--keep-address-library" "$@"
+"$here/game-folder.sh" "$dir/lib2/steamapps/common/Starfield" "$standin" "$steam_dll" "$plugin" \
+    "$runtime" "" "" "$@"
+"$here/game-folder.sh" "$damaged/steamapps/common/Starfield" "$standin" "$steam_dll" "$plugin" \
+    "$runtime" "" "" "$@"
+"$here/game-folder.sh" "$dir/xbox" "$standin" none "$plugin" "$runtime" \
+    "--keep-address-library" "" "$@"
