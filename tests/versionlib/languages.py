@@ -114,7 +114,7 @@ def main(argv):
             left = ENGLISH.search(unquoted(line))
             if left:
                 problems.append(f"{where}: English \"{left.group(0)}\" in: {line}")
-        for name in sorted(file_names(english) - file_names(text)):
+        for name in sorted(name for name in file_names(english) if name not in text):
             problems.append(f"{where}: {name} is no longer named")
         if with_json:
             _, _, document = run(command, language, by_environment, ["--json"])
