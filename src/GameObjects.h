@@ -1,7 +1,7 @@
 #pragma once
 
 #include "REL/ID.h"
-#include "REL/LibraryPolicy.h"
+#include "REL/Placement.h"
 
 #include <cstdint>
 #include <string_view>

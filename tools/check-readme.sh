@@ -44,14 +44,14 @@ for guide in README.md docs/guide.*.md tools/versionlib/README.md; do
     done
 done
 
-# A newcomer finds each file's job in the README's layout table: every file under src/ and
-# include/ is named there, in backquotes.
+# A newcomer finds each file's job in the README's layout table: every file under src/,
+# include/ and tools/versionlib is named there, in backquotes.
 layout=$(awk '/^### Layout$/ { on = 1; next } /^### / { on = 0 } on' README.md)
 [ -n "$layout" ] || complain "README.md: no layout section found"
 while IFS= read -r file; do
     grep -qF -- "\`$file\`" <<<"$layout" ||
         complain "README.md: the layout table does not name $file"
-done < <(find src include -type f | sort)
+done < <(find src include tools/versionlib -type f | sort)
 
 version=$(sed -n 's/^project(Corbelwick VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
 grep -q "^Corbelwick $version, for Starfield $game " README.md ||

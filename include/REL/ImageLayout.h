@@ -2,12 +2,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace REL
 {
+// Where the headers of a Windows executable lie and what they hold, as far as this code reads
+// them; the same in a file and in an image in memory.
+namespace pe
+{
+inline constexpr std::size_t kDosHeaderSize = 0x40;
+inline constexpr std::size_t kNtHeadersOffsetAt = 0x3C;   // e_lfanew, in the DOS header
+inline constexpr std::uint32_t kNtSignature = 0x00004550; // "PE\0\0"
+inline constexpr std::size_t kNtHeadersSize = 24;         // the signature and the file header
+inline constexpr std::size_t kSectionCountAt = 6;         // from the NT signature
+inline constexpr std::size_t kOptionalHeaderSizeAt = 20;  // from the NT signature
+inline constexpr std::size_t kSizeOfImageAt = 56;   // in the optional header, PE32 and PE32+ alike
+inline constexpr std::size_t kSizeOfHeadersAt = 60; // likewise
+inline constexpr std::size_t kSectionHeaderSize = 40;
+} // namespace pe
+
 // What a section of an executable image may hold, from its header's Characteristics.
 namespace section_flags
 {
@@ -17,6 +33,39 @@ inline constexpr std::uint32_t kUninitializedData = 0x00000080; // IMAGE_SCN_CNT
 inline constexpr std::uint32_t kExecute = 0x20000000;           // IMAGE_SCN_MEM_EXECUTE
 inline constexpr std::uint32_t kWrite = 0x80000000;             // IMAGE_SCN_MEM_WRITE
 } // namespace section_flags
+
+// The `size` bytes of a file or image from `offset`, or fewer where it ends before them.
+using file_bytes = std::function<std::vector<std::byte>(std::uint64_t offset, std::size_t size)>;
+
+// One section header: where the section lies once loaded, and where its bytes lie in the file.
+struct section_header
+{
+    std::uint32_t virtual_size = 0;
+    std::uint32_t virtual_address = 0;
+    std::uint32_t raw_size = 0;   // SizeOfRawData
+    std::uint32_t raw_offset = 0; // PointerToRawData
+    std::uint32_t characteristics = 0;
+};
+
+// The headers of an executable: the optional header's bytes, as many as the file header gives,
+// and every section header.
+struct image_headers
+{
+    std::vector<std::byte> optional_header;
+    std::vector<section_header> sections;
+};
+
+// The headers read through `read`, each piece checked to be there in full before it is used;
+// none when the bytes do not hold the headers of a Windows executable, every section header
+// included.
+std::optional<image_headers> read_image_headers(const file_bytes& read);
+
+// `read` over bytes in memory.
+file_bytes bytes_of(std::span<const std::byte> bytes);
+
+// Whether the `size` bytes at `address` all lie in the `length` bytes from `start`.
+bool range_holds(std::uint64_t start, std::uint64_t length, std::uint64_t address,
+                 std::uint64_t size);
 
 // One section once the image is loaded: from VirtualAddress to VirtualAddress + VirtualSize
 // (which covers the zero-filled tail that has no bytes in the file).
@@ -53,7 +102,7 @@ struct image_layout
 
 // The layout from the headers at the start of `image`, an image in memory or the start of its
 // file (the headers lie alike in both); none when the bytes do not hold the headers of a Windows
-// executable, every section header included.
+// executable, every section header included, or its optional header is too short for the sizes.
 std::optional<image_layout> read_image_layout(std::span<const std::byte> image);
 
 // Where in the file the `size` bytes at the relative virtual address `address` lie: in the

@@ -1,18 +1,16 @@
 #pragma once
 
 #include "REL/ImageLayout.h"
-#include "REL/ModuleSection.h"
 #include "REL/Version.h"
 #include "util/Fatal.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace REL
 {
-// One executable image in the process: base, sections, and the version and path of the process's
-// executable. Made once per base by lookup_module and never copied.
+// One executable image in the process: base, layout, and the version of the process's executable.
+// Made once per base by lookup_module and never copied.
 class Module
 {
   public:
@@ -32,24 +30,23 @@ class Module
     std::uint64_t image_size() const { return layout_.size; }
     // Every section of the image, by its headers, as offsets from base_address().
     const image_layout& layout() const { return layout_; }
-    const ModuleSection& section(ModuleSection::Kind kind) const
-    {
-        return sections_[static_cast<std::size_t>(kind)];
-    }
     const Version& version() const { return version_; }
-    const std::wstring& executable_path() const { return executable_path_; }
 
   private:
-    // Reads the sections, the executable's path and its version; ends the process when the
-    // descriptor cannot be completed.
+    // Reads the layout and the executable's version; ends the process when the descriptor cannot
+    // be completed.
     void describe_image();
 
     std::uint64_t base_ = 0;
     image_layout layout_;
-    ModuleSections sections_{};
     Version version_;
-    std::wstring executable_path_;
 };
+
+// Module handles carry flags in their two lowest bits; descriptors are keyed without them.
+constexpr std::uint64_t module_key(std::uintptr_t handle)
+{
+    return handle & ~std::uint64_t{3};
+}
 
 // The process-wide descriptor for `handle`, made on first request.
 Module& lookup_module(const void* handle);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "REL/ImageLayout.h"
 #include "REL/Version.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,9 +30,6 @@ struct version_reading
 
 // The version a ProductVersion value gives, or why it gives none.
 version_reading product_version_of(std::u16string_view value);
-
-// The `size` bytes of a file from `offset`, or fewer where the file ends before them.
-using file_bytes = std::function<std::vector<std::byte>(std::uint64_t offset, std::size_t size)>;
 
 // The ProductVersion of block 040904B0 in the version resource of a Windows executable, read from
 // the file's own bytes as Windows reads it: the headers, the resource directory, resource type 16

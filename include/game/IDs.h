@@ -1,6 +1,6 @@
 #pragma once
 
-#include "REL/LibraryPolicy.h"
+#include "REL/Placement.h"
 
 #include <array>
 #include <cstdint>

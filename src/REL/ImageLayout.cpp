@@ -7,6 +7,7 @@ namespace REL
 {
 namespace
 {
+// A little-endian number at `at`, which the caller has checked to lie in `bytes`.
 template <class T>
 T read_at(std::span<const std::byte> bytes, std::size_t at)
 {
@@ -14,87 +15,101 @@ T read_at(std::span<const std::byte> bytes, std::size_t at)
     std::memcpy(&value, bytes.data() + at, sizeof value);
     return value;
 }
+
+// The `size` bytes at `offset`, all of them or none.
+std::optional<std::vector<std::byte>> read_whole(const file_bytes& read, std::uint64_t offset,
+                                                 std::size_t size)
+{
+    auto got = read(offset, size);
+    if (got.size() != size)
+    {
+        return std::nullopt;
+    }
+    return got;
+}
 } // namespace
+
+bool range_holds(std::uint64_t start, std::uint64_t length, std::uint64_t address,
+                 std::uint64_t size)
+{
+    // Differences, not sums, so that nothing wraps near the top of the address space.
+    return address >= start && size <= length && address - start <= length - size;
+}
+
+file_bytes bytes_of(std::span<const std::byte> bytes)
+{
+    return [bytes](std::uint64_t offset, std::size_t size)
+    {
+        if (offset >= bytes.size())
+        {
+            return std::vector<std::byte>{};
+        }
+        const auto rest = bytes.subspan(static_cast<std::size_t>(offset));
+        const auto part = rest.first(std::min(size, rest.size()));
+        return std::vector<std::byte>(part.begin(), part.end());
+    };
+}
+
+std::optional<image_headers> read_image_headers(const file_bytes& read)
+{
+    const auto dos = read_whole(read, 0, pe::kDosHeaderSize);
+    if (!dos || std::memcmp(dos->data(), "MZ", 2) != 0)
+    {
+        return std::nullopt;
+    }
+    const auto nt = read_at<std::int32_t>(*dos, pe::kNtHeadersOffsetAt);
+    if (nt < 0)
+    {
+        return std::nullopt;
+    }
+    const auto nt_at = static_cast<std::uint64_t>(nt);
+    const auto nt_headers = read_whole(read, nt_at, pe::kNtHeadersSize);
+    if (!nt_headers || read_at<std::uint32_t>(*nt_headers, 0) != pe::kNtSignature)
+    {
+        return std::nullopt;
+    }
+    const std::size_t section_count = read_at<std::uint16_t>(*nt_headers, pe::kSectionCountAt);
+    const std::size_t optional_size =
+        read_at<std::uint16_t>(*nt_headers, pe::kOptionalHeaderSizeAt);
+    const auto optional_at = nt_at + pe::kNtHeadersSize;
+    auto optional = read_whole(read, optional_at, optional_size);
+    const auto sections =
+        read_whole(read, optional_at + optional_size, section_count * pe::kSectionHeaderSize);
+    if (!optional || !sections)
+    {
+        return std::nullopt;
+    }
+    image_headers headers{std::move(*optional), {}};
+    headers.sections.reserve(section_count);
+    for (std::size_t i = 0; i < section_count; ++i)
+    {
+        const auto at = i * pe::kSectionHeaderSize;
+        headers.sections.push_back({.virtual_size = read_at<std::uint32_t>(*sections, at + 8),
+                                    .virtual_address = read_at<std::uint32_t>(*sections, at + 12),
+                                    .raw_size = read_at<std::uint32_t>(*sections, at + 16),
+                                    .raw_offset = read_at<std::uint32_t>(*sections, at + 20),
+                                    .characteristics = read_at<std::uint32_t>(*sections, at + 36)});
+    }
+    return headers;
+}
 
 std::optional<image_layout> read_image_layout(std::span<const std::byte> image)
 {
-    // The headers come from outside: each is checked to lie within the bytes before it is read.
-    constexpr std::size_t kDosHeaderSize = 0x40;
-    constexpr std::size_t kFileHeaderEnd = 24; // from the NT signature
-    constexpr std::size_t kSizeOfImageAt = 56; // in the optional header, PE32 and PE32+ alike
-    constexpr std::size_t kSizeOfHeadersAt = 60;
-    constexpr std::size_t kSectionHeaderSize = 40;
-    // Where the data directories' count and the directories lie, for PE32 and PE32+.
-    constexpr std::uint16_t kPe32Plus = 0x20B;
-    constexpr std::size_t kDirectoryEntrySize = 8;
-    if (image.size() < kDosHeaderSize || std::memcmp(image.data(), "MZ", 2) != 0)
+    const auto headers = read_image_headers(bytes_of(image));
+    if (!headers || headers->optional_header.size() < pe::kSizeOfHeadersAt + 4)
     {
         return std::nullopt;
     }
-    const auto nt = read_at<std::int32_t>(image, 0x3C);
-    if (nt < 0 || static_cast<std::size_t>(nt) > image.size() - kFileHeaderEnd ||
-        std::memcmp(image.data() + nt, "PE\0\0", 4) != 0)
-    {
-        return std::nullopt;
-    }
-    const std::size_t section_count = read_at<std::uint16_t>(image, nt + 6);
-    const std::size_t optional_size = read_at<std::uint16_t>(image, nt + 20);
-    const std::size_t optional_at = nt + kFileHeaderEnd;
-    const std::size_t sections_at = optional_at + optional_size;
-    if (optional_size < kSizeOfHeadersAt + 4 ||
-        sections_at + section_count * kSectionHeaderSize > image.size())
-    {
-        return std::nullopt;
-    }
-
     image_layout layout;
-    layout.size = read_at<std::uint32_t>(image, optional_at + kSizeOfImageAt);
-    layout.headers_size = read_at<std::uint32_t>(image, optional_at + kSizeOfHeadersAt);
-    layout.sections.reserve(section_count);
-    for (std::size_t i = 0; i < section_count; ++i)
+    layout.size = read_at<std::uint32_t>(headers->optional_header, pe::kSizeOfImageAt);
+    layout.headers_size = read_at<std::uint32_t>(headers->optional_header, pe::kSizeOfHeadersAt);
+    layout.sections.reserve(headers->sections.size());
+    for (const auto& section : headers->sections)
     {
-        const auto at = sections_at + i * kSectionHeaderSize;
-        layout.sections.push_back({.virtual_address = read_at<std::uint32_t>(image, at + 12),
-                                   .virtual_size = read_at<std::uint32_t>(image, at + 8),
-                                   .characteristics = read_at<std::uint32_t>(image, at + 36),
-                                   .raw_size = read_at<std::uint32_t>(image, at + 16),
-                                   .raw_offset = read_at<std::uint32_t>(image, at + 20)});
-    }
-
-    const bool plus = read_at<std::uint16_t>(image, optional_at) == kPe32Plus;
-    const std::size_t count_at = plus ? 108 : 92;
-    if (optional_size >= count_at + 4)
-    {
-        const std::size_t counted = read_at<std::uint32_t>(image, optional_at + count_at);
-        const std::size_t held = (optional_size - count_at - 4) / kDirectoryEntrySize;
-        for (std::size_t i = 0; i < std::min(counted, held); ++i)
-        {
-            const auto at = optional_at + count_at + 4 + i * kDirectoryEntrySize;
-            layout.directories.push_back({.virtual_address = read_at<std::uint32_t>(image, at),
-                                          .size = read_at<std::uint32_t>(image, at + 4)});
-        }
+        layout.sections.push_back({.virtual_address = section.virtual_address,
+                                   .virtual_size = section.virtual_size,
+                                   .characteristics = section.characteristics});
     }
     return layout;
-}
-std::optional<std::uint64_t> file_offset_of(const image_layout& layout, std::uint64_t address,
-                                            std::uint64_t size)
-{
-    const auto within = [&](std::uint64_t start, std::uint64_t length)
-    {
-        return address >= start && size <= length && address - start <= length - size;
-    };
-    if (within(0, layout.headers_size))
-    {
-        return address;
-    }
-    for (const auto& section : layout.sections)
-    {
-        // Past its bytes in the file a section is zeros in memory, which no file offset holds.
-        if (within(section.virtual_address, std::min(section.raw_size, section.virtual_size)))
-        {
-            return section.raw_offset + (address - section.virtual_address);
-        }
-    }
-    return std::nullopt;
 }
 } // namespace REL

@@ -12,12 +12,28 @@
 
 namespace REL
 {
+namespace
+{
+// The pages from `image` on that the loader mapped alike, the headers' among them: the bytes the
+// layout may be read from.
+std::span<const std::byte> mapped_from(const std::byte* image)
+{
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(image, &region, sizeof region) == 0 || region.State != MEM_COMMIT)
+    {
+        return {};
+    }
+    const auto skipped =
+        static_cast<std::size_t>(image - static_cast<const std::byte*>(region.BaseAddress));
+    return {image, region.RegionSize - skipped};
+}
+} // namespace
+
 void Module::describe_image()
 {
     const auto* image = reinterpret_cast<const std::byte*>(base_);
     // The headers of a loaded image hold; should they not, no object fits in it.
-    layout_ = read_image_layout({image, REL::image_size(image)}).value_or(image_layout{});
-    sections_ = scan_sections(image, base_);
+    layout_ = read_image_layout(mapped_from(image)).value_or(image_layout{});
 
     // The wide path, so that folders named in any language read correctly.
     auto path = module_file_name(nullptr);
@@ -32,7 +48,6 @@ void Module::describe_image()
                                     narrow_utf8(*path).value_or("<unknown filename>"),
                                     version.error()));
     }
-    executable_path_ = std::move(*path);
     version_ = *version;
 }
 

@@ -1,6 +1,6 @@
 #include "REL/VersionResource.h"
 
-#include "REL/ModuleSection.h"
+#include "REL/ImageLayout.h"
 
 #include <fmt/format.h>
 
@@ -70,9 +70,6 @@ T le(std::span<const std::byte> bytes, std::size_t at)
     return value;
 }
 
-constexpr std::size_t kDosHeaderSize = 0x40;
-constexpr std::size_t kNtHeadersSize = 24; // the signature and the file header
-constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::size_t kResourceDirectoryIndex = 2;
 constexpr std::uint32_t kVersionType = 16; // RT_VERSION
 constexpr std::uint32_t kVersionId = 1;    // VS_VERSION_INFO
@@ -86,6 +83,8 @@ class file_reader
 {
   public:
     explicit file_reader(const file_bytes& read) : read_(read) {}
+
+    const file_bytes& source() const { return read_; }
 
     std::optional<bytes> at(std::uint64_t offset, std::size_t size) const
     {
@@ -127,60 +126,39 @@ struct resource_directory
 
 // The resource directory from the headers, and the section whose file bytes hold it (the first
 // one whose bytes span its address, as the loader finds it).
-std::optional<resource_directory> find_resource_directory(const file_reader& file)
+std::optional<resource_directory> find_resource_directory(const file_bytes& read)
 {
-    const auto dos = file.at(0, kDosHeaderSize);
-    if (!dos || (*dos)[0] != std::byte{'M'} || (*dos)[1] != std::byte{'Z'})
+    const auto headers = read_image_headers(read);
+    if (!headers)
     {
         return std::nullopt;
     }
-    const auto nt = static_cast<std::int32_t>(le<std::uint32_t>(*dos, 0x3C));
-    if (nt < 0)
-    {
-        return std::nullopt;
-    }
-    const auto headers = file.at(static_cast<std::uint64_t>(nt), kNtHeadersSize);
-    if (!headers || le<std::uint32_t>(*headers, 0) != 0x00004550) // "PE\0\0"
-    {
-        return std::nullopt;
-    }
-    const std::size_t section_count = le<std::uint16_t>(*headers, 6);
-    const std::size_t optional_size = le<std::uint16_t>(*headers, 20);
-    const auto optional_at = static_cast<std::uint64_t>(nt) + kNtHeadersSize;
-    const auto optional = file.at(optional_at, optional_size);
-    if (!optional || optional_size < 2)
+    const auto& optional = headers->optional_header;
+    const auto optional_size = optional.size();
+    if (optional_size < 2)
     {
         return std::nullopt;
     }
     // PE32+ and PE32 differ in where the data directories start.
-    const auto magic = le<std::uint16_t>(*optional, 0);
+    const auto magic = le<std::uint16_t>(optional, 0);
     const std::size_t directories_at = magic == 0x20B ? 112 : magic == 0x10B ? 96 : 0;
     const auto resource_at = directories_at + 8 * kResourceDirectoryIndex;
     if (directories_at == 0 || resource_at + 8 > optional_size ||
-        le<std::uint32_t>(*optional, directories_at - 4) <= kResourceDirectoryIndex)
+        le<std::uint32_t>(optional, directories_at - 4) <= kResourceDirectoryIndex)
     {
         return std::nullopt;
     }
-    const auto address = le<std::uint32_t>(*optional, resource_at);
+    const auto address = le<std::uint32_t>(optional, resource_at);
     if (address == 0)
     {
         return std::nullopt;
     }
-
-    const auto sections = file.at(optional_at + optional_size, section_count * kSectionHeaderSize);
-    if (!sections)
+    for (const auto& candidate : headers->sections)
     {
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < section_count; ++i)
-    {
-        const auto at = i * kSectionHeaderSize;
-        const section candidate{le<std::uint32_t>(*sections, at + 12),
-                                le<std::uint32_t>(*sections, at + 16),
-                                le<std::uint32_t>(*sections, at + 20)};
         if (range_holds(candidate.virtual_address, candidate.raw_size, address, 1))
         {
-            return resource_directory{candidate, address};
+            return resource_directory{
+                {candidate.virtual_address, candidate.raw_size, candidate.raw_offset}, address};
         }
     }
     return std::nullopt;
@@ -222,7 +200,7 @@ std::optional<std::uint32_t> find_entry(const file_reader& file, const resource_
 // The bytes of the version resource, VS_VERSIONINFO and what follows it.
 std::optional<bytes> find_version_block(const file_reader& file)
 {
-    const auto root = find_resource_directory(file);
+    const auto root = find_resource_directory(file.source());
     if (!root)
     {
         return std::nullopt;
@@ -388,16 +366,6 @@ version_reading read_version_resource(const file_bytes& read)
 
 version_reading read_version_resource(std::span<const std::byte> file)
 {
-    return read_version_resource(
-        [file](std::uint64_t offset, std::size_t size)
-        {
-            if (offset >= file.size())
-            {
-                return bytes{};
-            }
-            const auto rest = file.subspan(static_cast<std::size_t>(offset));
-            const auto part = rest.first(std::min(size, rest.size()));
-            return bytes(part.begin(), part.end());
-        });
+    return read_version_resource(bytes_of(file));
 }
 } // namespace REL

@@ -3,9 +3,13 @@
 // plain field-by-field decoder run in turn within every iteration, into a table whose pages are
 // already touched and into fresh pages as the plugin's newly made mapping is, so that each ratio
 // compares times taken moments apart; the median of the ratios of the repetitions is reported.
-// Then lookups in the table. Ends with the figures the decoder is held to.
-#include "REL/AddressLibrary.h"
-#include "REL/LibraryPolicy.h"
+// Then the sort against std::sort on tables it cannot merge, and lookups in the table. Ends with
+// the figures the decoder and the sort are held to.
+#include "REL/EntryDecoder.h"
+#include "REL/EntryLookup.h"
+#include "REL/EntrySort.h"
+#include "REL/LibraryEncoder.h"
+#include "REL/LibraryReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +31,7 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -39,6 +44,8 @@ constexpr std::uint32_t kPointerSize = 8;
 constexpr std::size_t kLookups = 1 << 16; // a power of two, so the index wraps with a mask
 constexpr int kRepetitions = 9;
 constexpr int kIterations = 8; // of each contender, per repetition
+// Allocations from this size on get pages of their own, untouched, in the out-of-order shape.
+constexpr int kFreshAllocation = 128 * 1024;
 
 // splitmix64: the same sequence on every machine and standard library, unlike std:: engines
 // behind std:: distributions.
@@ -489,6 +496,14 @@ double seconds_of(const std::function<void()>& work)
 // the ratios of this repetition, whose medians the summary reports.
 void compare(benchmark::State& state, const library& lib, std::vector<timed_contender> contenders)
 {
+    if (lib.name == "outoforder")
+    {
+        // The sort's spare buffer on fresh pages, as the game's first large allocation gets them:
+        // a fixed threshold serves every table-sized allocation from a mapping of its own, where
+        // glibc would otherwise raise it after the first free and hand back heap pages that
+        // earlier runs touched. The shapes before this one keep glibc's default.
+        ::mallopt(M_MMAP_THRESHOLD, kFreshAllocation);
+    }
     std::vector<entry_t> table(lib.entries.size()); // touched here, once
     std::vector<double> seconds(contenders.size());
     for (auto _ : state)
@@ -604,7 +619,8 @@ std::vector<timed_contender> contenders_of(const std::filesystem::path* stream_f
                 at += count;
                 return count;
             },
-            lib.file.size(), REL::Version(1, 10, 32, 0));
+            lib.file.size(),
+            REL::database::expected_game{REL::Version(1, 10, 32, 0), kPointerSize});
     };
     // Decoded into fresh private memory, sorted when out of order, and copied into `table`.
     const auto through_private = [](REL::database::library_reader& reader, std::span<entry_t> table)
@@ -668,6 +684,106 @@ std::vector<timed_contender> contenders_of(const std::filesystem::path* stream_f
                        }});
     }
     return out;
+}
+
+// Tables the sort hands to std::sort: no few ascending sequences to merge. Ids unique, a
+// pointer apart, so that every sort gives one table.
+std::vector<entry_t> make_random_order()
+{
+    std::vector<entry_t> entries;
+    for (std::uint64_t k = 0; k < kEntries; ++k)
+    {
+        entries.push_back({1 + k, 0x1000 + k * kPointerSize});
+    }
+    random_source random(0x5047);
+    for (std::size_t k = entries.size() - 1; k > 0; --k)
+    {
+        std::swap(entries[k], entries[random.below(k + 1)]);
+    }
+    return entries;
+}
+
+std::vector<entry_t> make_descending()
+{
+    std::vector<entry_t> entries;
+    for (std::uint64_t k = kEntries; k > 0; --k)
+    {
+        entries.push_back({k, 0x1000 + k * kPointerSize});
+    }
+    return entries;
+}
+
+// Runs of 15 consecutive ids, shuffled: a piece shorter than the sort merges.
+std::vector<entry_t> make_shuffled_runs()
+{
+    constexpr std::size_t kRun = 15;
+    std::vector<std::uint64_t> firsts;
+    for (std::uint64_t first = 1; first <= kEntries; first += kRun)
+    {
+        firsts.push_back(first);
+    }
+    random_source random(0x15);
+    for (std::size_t k = firsts.size() - 1; k > 0; --k)
+    {
+        std::swap(firsts[k], firsts[random.below(k + 1)]);
+    }
+    std::vector<entry_t> entries;
+    for (const auto first : firsts)
+    {
+        for (auto id = first; id < first + kRun && id <= kEntries; ++id)
+        {
+            entries.push_back({id, 0x1000 + id * kPointerSize});
+        }
+    }
+    return entries;
+}
+
+struct sort_shape
+{
+    std::string name;
+    std::vector<entry_t> entries;
+};
+
+// sort_entries against std::sort with a comparator it inlines, on copies of the same entries into
+// the same touched table, in turns whose order alternates; the counter is their ratio in this
+// repetition.
+void compare_sorts(benchmark::State& state, const sort_shape& shape)
+{
+    constexpr int kSortIterations = 4;
+    std::vector<entry_t> table(shape.entries.size());
+    for (auto _ : state)
+    {
+        double ours = 0;
+        double theirs = 0;
+        for (int iteration = 0; iteration < 2 * kSortIterations; ++iteration)
+        {
+            std::copy(shape.entries.begin(), shape.entries.end(), table.begin());
+            benchmark::ClobberMemory();
+            if (iteration % 4 == 0 || iteration % 4 == 3)
+            {
+                ours += seconds_of([&] { sort_entries(table); });
+            }
+            else
+            {
+                theirs += seconds_of(
+                    [&]
+                    {
+                        std::sort(table.begin(), table.end(),
+                                  [](const entry_t& left, const entry_t& right)
+                                  { return left.id < right.id; });
+                    });
+            }
+            benchmark::DoNotOptimize(table[table.size() / 2]);
+            benchmark::ClobberMemory();
+            if (table.front().id != 1 || table.back().id != table.size())
+            {
+                state.SkipWithError("a sort failed");
+                return;
+            }
+        }
+        state.SetIterationTime(ours / kSortIterations);
+        state.counters["sort_entries_vs_std_sort"] = ours / theirs;
+    }
 }
 
 // Lookups in the table of the usual90 shape, one per iteration.
@@ -822,6 +938,22 @@ int main(int argc, char** argv)
             ->DisplayAggregatesOnly(true);
     }
 
+    const std::vector<sort_shape> sort_shapes{
+        {"random", make_random_order()},
+        {"descending", make_descending()},
+        {"runs15", make_shuffled_runs()},
+    };
+    for (const auto& shape : sort_shapes)
+    {
+        benchmark::RegisterBenchmark(("sort_" + shape.name).c_str(), compare_sorts,
+                                     std::cref(shape))
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(kRepetitions)
+            ->DisplayAggregatesOnly(true);
+    }
+
     lookups ids{libraries[0].entries, {}, {}};
     random_source random(0x100C);
     const auto& entries = libraries[0].entries;
@@ -907,6 +1039,12 @@ int main(int argc, char** argv)
     // against the decode alone.
     print("NS_PER_ENTRY unpack_outoforder", "shape_outoforder:unpack_ns_per_entry");
     print("RATIO decode_vs_unpack_outoforder", "shape_outoforder:decode_vs_unpack");
+    // The sort on tables it hands to std::sort, against std::sort with an inlined comparator.
+    for (const auto& shape : sort_shapes)
+    {
+        print("RATIO sort_entries_vs_std_sort_" + shape.name,
+              "sort_" + shape.name + ":sort_entries_vs_std_sort");
+    }
     figures << std::setprecision(2);
     print("NS lookup_present", "lookup_present");
     print("NS lookup_absent", "lookup_absent");

@@ -1,7 +1,10 @@
 // Treats the input as an address-library file and checks the decoder against a second, independent
 // decoder, result field by result field, and against itself decoding in chunks and windows, then
 // checks sorting, lookup and that the encoder's output decodes back.
-#include "REL/AddressLibrary.h"
+#include "REL/EntryDecoder.h"
+#include "REL/EntryLookup.h"
+#include "REL/EntrySort.h"
+#include "REL/LibraryEncoder.h"
 
 #include "PlainCodes.h"
 

@@ -1,6 +1,6 @@
 #include "StandIn.h"
 
-#include "REL/AddressLibrary.h"
+#include "REL/LibraryEncoder.h"
 #include "support/GameVersion.h"
 #include "support/SourceLine.h"
 #include "util/UniqueHandle.h"

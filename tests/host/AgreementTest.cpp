@@ -1,6 +1,6 @@
 #include "StandIn.h"
 
-#include "REL/LibraryPolicy.h"
+#include "REL/LibraryProblem.h"
 #include "support/GameVersion.h"
 
 #include <fmt/format.h>

@@ -1,8 +1,8 @@
 #include "REL/Module.h"
+#include "REL/Placement.h"
 
 #include "support/GameVersion.h"
 #include "support/SourceLine.h"
-#include "util/ModuleFileName.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -12,18 +12,19 @@
 
 namespace
 {
-using Kind = REL::ModuleSection::Kind;
+using REL::database::object_kind;
+using REL::database::placement;
 
 int a_data_object = 1;
 const char a_read_only_text[] = "read only";
 
-bool contains(const REL::ModuleSection& section, const void* address)
+std::uint64_t offset_of(const void* address, std::uint64_t base)
 {
-    const auto at = reinterpret_cast<std::uint64_t>(address);
-    return section.start <= at && at < section.start + section.size;
+    return reinterpret_cast<std::uint64_t>(address) - base;
 }
 
-// This test executable stands for the game image: it carries the game's version resource.
+// This test executable stands for the game image: it carries the game's version resource, and
+// its layout, read from its headers in memory, places its own code and data.
 TEST(HostModule, DescribesTheProcessExecutable)
 {
     const auto& module = REL::host_module();
@@ -31,21 +32,29 @@ TEST(HostModule, DescribesTheProcessExecutable)
 
     EXPECT_EQ(module.base_address(), base);
     EXPECT_EQ(module.version(), kGameVersion);
-    EXPECT_EQ(module.executable_path(), module_file_name(nullptr));
     EXPECT_EQ(&REL::host_module(), &module);
 
-    EXPECT_TRUE(contains(module.section(Kind::Text), reinterpret_cast<const void*>(&contains)));
-    EXPECT_TRUE(contains(module.section(Kind::Data), &a_data_object));
-    EXPECT_TRUE(contains(module.section(Kind::ReadOnlyData), a_read_only_text));
-    const REL::ModuleSection image{base, base, module.image_size()};
-    EXPECT_TRUE(contains(image, &a_data_object));
-    const auto& text = module.section(Kind::Text);
-    EXPECT_LE(text.start + text.size, base + module.image_size());
-    for (std::size_t kind = 0; kind < REL::ModuleSection::kKindCount; ++kind)
-    {
-        EXPECT_EQ(module.section(Kind(kind)).image_base,
-                  module.section(Kind(kind)).size ? base : 0);
-    }
+    const auto& layout = module.layout();
+    EXPECT_EQ(module.image_size(), layout.size);
+    EXPECT_FALSE(layout.sections.empty());
+    const auto code = offset_of(reinterpret_cast<const void*>(&offset_of), base);
+    EXPECT_EQ(place(layout, object_kind::function, code, 1), placement::fits);
+    EXPECT_EQ(
+        place(layout, object_kind::variable, offset_of(&a_data_object, base), sizeof a_data_object),
+        placement::fits);
+    EXPECT_EQ(place(layout, object_kind::variable, offset_of(a_read_only_text, base), 1),
+              placement::in_read_only_data);
+    EXPECT_EQ(place(layout, object_kind::variable, code, 1), placement::in_code);
+    EXPECT_EQ(place(layout, object_kind::variable, layout.size, 1), placement::outside_image);
+}
+
+TEST(ModuleKey, ClearsTheTwoLowestBits)
+{
+    EXPECT_EQ(REL::module_key(0x140000000), 0x140000000u);
+    EXPECT_EQ(REL::module_key(0x140000001), 0x140000000u);
+    EXPECT_EQ(REL::module_key(0x140000002), 0x140000000u);
+    EXPECT_EQ(REL::module_key(0x140000003), 0x140000000u);
+    EXPECT_EQ(REL::module_key(0x140000004), 0x140000004u);
 }
 
 TEST(LookupModule, HandlesThatDifferInTheirLowBitsShareOneDescriptor)

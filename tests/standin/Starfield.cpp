@@ -48,8 +48,10 @@
 //   --debugger                 the plugin sees a debugger attached; each text it sends there is
 //                              printed as a line "debugger: TEXT"
 #include "ImportHook.h"
-#include "REL/AddressLibrary.h"
-#include "REL/ModuleSection.h"
+#include "REL/EntrySort.h"
+#include "REL/LibraryFileName.h"
+#include "REL/LibraryHeader.h"
+#include "REL/Placement.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
 #include "support/FakeGame.h"
@@ -625,7 +627,10 @@ std::uint64_t placed_offset(const std::wstring& where)
     }
     if (where == L"past-image")
     {
-        return REL::image_size(reinterpret_cast<const std::byte*>(base)) + 0x1000;
+        const auto* image = reinterpret_cast<const std::byte*>(base);
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(image + dos->e_lfanew);
+        return std::uint64_t{nt->OptionalHeader.SizeOfImage} + 0x1000;
     }
     if (where == L"data")
     {

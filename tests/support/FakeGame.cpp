@@ -1,5 +1,6 @@
 #include "FakeGame.h"
 
+#include "REL/LibraryEncoder.h"
 #include "game/IDs.h"
 #include "support/GameVersion.h"
 

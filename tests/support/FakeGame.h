@@ -1,6 +1,6 @@
 #pragma once
 
-#include "REL/AddressLibrary.h"
+#include "REL/LibraryFormat.h"
 #include "game/Settings.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "REL/AddressLibrary.h"
+#include "REL/LibraryFileName.h"
 #include "REL/Version.h"
 #include "game/Version.h"
 

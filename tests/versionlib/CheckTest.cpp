@@ -3,8 +3,9 @@
 #include "GameFolder.h"
 
 #include "PluginImage.h"
-#include "REL/AddressLibrary.h"
 #include "REL/ImageLayout.h"
+#include "REL/LibraryEncoder.h"
+#include "REL/Placement.h"
 #include "game/IDs.h"
 #include "support/GameVersion.h"
 #include "support/PeImage.h"
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -488,7 +490,7 @@ std::string layered(const std::string& library, const std::string& folder, bool 
                                   steam ? "Steam" : "Microsoft Store", folder) +
                       "  SFSE: sfse_loader.exe and " + runtime_name() + " beside Starfield.exe\n" +
                       "  plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
-                      ": Corbelwick 1.0.0.0 for Starfield " + kGame + "\n" +
+                      ": Corbelwick 1.0.0 for Starfield " + kGame + "\n" +
                       "  address library: " + (ok ? "" : "FAIL: ") + line + "\n";
     // Its problems and fixes, one level further in.
     for (auto at = library.find('\n'); at + 1 < library.size();)
@@ -1020,20 +1022,21 @@ class VersionlibLayers : public versionlib_test::Versionlib
     using Versionlib::enter;
     using Versionlib::write;
 
-    void good_game(bool steam)
+    // Every layer in place in `folder`, with an empty Documents folder beside it.
+    void good_game(bool steam, const std::string& folder = "@Starfield")
     {
-        fs::create_directories(utf8_path(at("@Starfield/Data/SFSE/Plugins")));
+        fs::create_directories(utf8_path(at(folder + "/Data/SFSE/Plugins")));
         fs::create_directories(utf8_path(at("@Documents")));
         const auto executable = executable_file(game_executable::game);
-        write("@Starfield/Starfield.exe", executable);
+        write(folder + "/Starfield.exe", executable);
         if (steam)
         {
-            write("@Starfield/steam_api64.dll", "");
+            write(folder + "/steam_api64.dll", "");
         }
-        write("@Starfield/sfse_loader.exe", "");
-        write("@Starfield/" + runtime_name(), "");
-        write("@Starfield/Data/SFSE/Plugins/Corbelwick.dll", corbelwick_dll());
-        write("@Starfield/Data/SFSE/Plugins/" + library_name(steam),
+        write(folder + "/sfse_loader.exe", "");
+        write(folder + "/" + runtime_name(), "");
+        write(folder + "/Data/SFSE/Plugins/Corbelwick.dll", corbelwick_dll());
+        write(folder + "/Data/SFSE/Plugins/" + library_name(steam),
               library_file(fitting_ids(layout_of(executable))));
     }
 
@@ -1143,7 +1146,7 @@ std::vector<layer_case> layer_cases()
          .lines = {"    problem: it names only Starfield " + kOtherGame.text(".") +
                    " to SFSE, which does not load it in this game, Starfield " + kGame},
          .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
-                    ": Corbelwick 1.0.0.0 for Starfield " + kOtherGame.text("."),
+                    ": Corbelwick 1.0.0 for Starfield " + kOtherGame.text("."),
          .verdict_code = "plugin_other_game_version"},
         {.what = "a DLL without the record",
          .change =
@@ -1420,6 +1423,70 @@ TEST_F(VersionlibLayers, TakesPathsAsPlayersTypeThem)
     const auto here = run({"check", ".", "--documents", "@Documents"});
     EXPECT_EQ(here.code, 0) << here.err;
     EXPECT_EQ(lines_of(here.out).back(), kOk);
+}
+
+#ifndef _WIN32
+// On Linux the Documents are the Proton prefix's of the Steam library the game is in; the last
+// start's log is the newest of that library's prefixes', as SFSE started from a shortcut of its
+// own runs in another one. Before the game's first start there is no prefix to check.
+TEST_F(VersionlibLayers, FindsTheGamesProtonPrefixAndTheNewestLogOfItsLibrary)
+{
+    const std::string game = "@lib/steamapps/common/Starfield";
+    const auto documents = [](const std::string& app)
+    {
+        return "@lib/steamapps/compatdata/" + app + "/pfx/drive_c/users/steamuser/Documents";
+    };
+    const auto log =
+        [&](const std::string& app, const std::string& line, fs::file_time_type::duration age)
+    {
+        const auto logs = documents(app) + "/My Games/Starfield/SFSE/Logs";
+        fs::create_directories(utf8_path(at(logs)));
+        write(logs + "/Corbelwick.log", "[2026-12-30 20:00:09.250] [SFSE] [info] " + line + "\n");
+        fs::last_write_time(utf8_path(at(logs + "/Corbelwick.log")),
+                            fs::file_time_type::clock::now() - age);
+    };
+    good_game(true, game);
+
+    const auto before = run({"check", game});
+    EXPECT_EQ(before.code, 0) << before.err;
+    EXPECT_NE(before.out.find("  log folder: not checked: the game's Proton prefix, " +
+                              at(documents("1716740")) +
+                              ", is not there yet: start the game once from Steam\n"),
+              std::string::npos)
+        << before.out;
+
+    log("1716740", "[HandleOnPostDataLoad] patching done.", std::chrono::hours(2));
+    log("3141592", "[HandleOnPostDataLoad] LanguageIndex [1] is English. Shutting down.",
+        std::chrono::hours(1));
+    const auto result = run({"check", game, "--json"});
+
+    EXPECT_EQ(result.code, 0) << result.err;
+    const auto parsed = nlohmann::json::parse(result.out);
+    const auto& layers = parsed["games"][0]["layers"];
+    EXPECT_EQ(layers[4]["path"],
+              at(documents("1716740") + "/My Games/Starfield/Data/SFSE/Plugins"));
+    EXPECT_EQ(layers[6]["path"],
+              at(documents("3141592") + "/My Games/Starfield/SFSE/Logs/Corbelwick.log"));
+    EXPECT_EQ(parsed["games"][0]["verdict"]["code"], "ok_runs_in_english");
+}
+#endif
+
+// A Documents folder that is not there is said so, and a file checked alone is the verdict's
+// subject in JSON too.
+TEST_F(VersionlibLayers, NamesAMissingDocumentsFolderAndJudgesAFileAlone)
+{
+    good_game(true);
+    EXPECT_EQ(run({"check", "@Starfield", "--documents", "@none"}).err,
+              "versionlib: check: --documents " + at("@none") + ": there is no such folder\n");
+
+    enter();
+    const auto file = "Starfield/Data/SFSE/Plugins/" + library_name(true);
+    const auto result = run({"check", file, "--json"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    const auto verdict = nlohmann::json::parse(result.out)["games"][0]["verdict"];
+    EXPECT_EQ(verdict["code"], "ok");
+    EXPECT_TRUE(std::string(verdict["text"]).starts_with("OK: " + file + " fits Starfield "))
+        << verdict;
 }
 
 // With --json even a check that could check nothing answers in JSON, with exit status 2.

@@ -80,13 +80,31 @@ std::vector<std::uint64_t> more_ids(const arguments& parsed)
     return ids;
 }
 
+// A path as cmd hands it on when the player typed "C:\\Games\\Starfield\\": the last backslash
+// escapes the closing quote, which stays in the argument. Where no such path is there, it is
+// taken without the quote.
+std::string_view as_meant(std::string_view given)
+{
+    std::error_code ignored;
+    if (given.size() > 1 && given.ends_with('"') && !fs::exists(file_path(given), ignored))
+    {
+        given.remove_suffix(1);
+    }
+    return given;
+}
+
 check_options options_of(const arguments& parsed)
 {
     check_options options{.game_version = game_version_option("check", parsed),
                           .ids = more_ids(parsed)};
     if (parsed.documents)
     {
-        options.documents = file_path(*parsed.documents);
+        options.documents = file_path(as_meant(*parsed.documents));
+        std::error_code ignored;
+        if (!fs::is_directory(*options.documents, ignored))
+        {
+            fail("check: --documents {}: there is no such folder", printable(*parsed.documents));
+        }
     }
     return options;
 }
@@ -169,19 +187,6 @@ int check_file(std::string_view shown, const check_options& options, report& fou
         game_report{.folder = folder ? std::optional(path_text(*folder)) : std::nullopt,
                     .layers = {result.as_layer()}});
     return result.write(out);
-}
-
-// A path as cmd hands it on when the player typed "C:\\Games\\Starfield\\": the last backslash
-// escapes the closing quote, which stays in the argument. Where no such path is there, it is
-// taken without the quote.
-std::string_view as_meant(std::string_view given)
-{
-    std::error_code ignored;
-    if (given.size() > 1 && given.ends_with('"') && !fs::exists(file_path(given), ignored))
-    {
-        given.remove_suffix(1);
-    }
-    return given;
 }
 
 // The report for the command line, written as text or JSON; its exit status.

@@ -6,6 +6,8 @@
 #include "Translate.h"
 #include "WholeFiles.h"
 
+#include "REL/LibraryEncoder.h"
+
 #include <cstdint>
 #include <iterator>
 #include <limits>

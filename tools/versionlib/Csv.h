@@ -1,6 +1,6 @@
 #pragma once
 
-#include "REL/AddressLibrary.h"
+#include "REL/LibraryFormat.h"
 
 #include <string_view>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "PerSystemFiles.h"
 #include "Translate.h"
 
-#include "REL/AddressLibrary.h"
+#include "REL/LibraryFileName.h"
 
 #include <algorithm>
 #include <string>

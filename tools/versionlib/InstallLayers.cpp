@@ -7,7 +7,7 @@
 #include "Translate.h"
 #include "WholeFiles.h"
 
-#include "REL/AddressLibrary.h"
+#include "REL/LibraryFileName.h"
 #include "SFSE/PluginVersionData.h"
 
 #include <algorithm>
@@ -84,6 +84,13 @@ std::string versions_text(const std::vector<REL::Version>& versions)
         text += (text.empty() ? "" : ", ") + version.text(".");
     }
     return text.empty() ? say("no game version") : text;
+}
+
+// A plugin's version as its releases are named: 1.0.0, and a fourth part only when it has one.
+std::string release_text(const REL::Version& version)
+{
+    return version[3] == 0 ? fmt::format("{}.{}.{}", version[0], version[1], version[2])
+                           : version.text(".");
 }
 
 bool names_game(const plugin_record& record, const REL::Version& game)
@@ -308,7 +315,7 @@ layer plugin_layer(const game_in_folder& game)
         return result;
     }
     result.text = say("{}: {} {} for Starfield {}", shown, CORBELWICK_NAME,
-                      record->version.text("."), versions_text(record->game_versions));
+                      release_text(record->version), versions_text(record->game_versions));
     result.code = "plugin_found";
     if (!names_game(*record, game.target.game_version))
     {

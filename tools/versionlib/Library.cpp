@@ -6,6 +6,8 @@
 #include "UniqueFile.h"
 #include "WholeFiles.h"
 
+#include "game/IDs.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,9 +56,12 @@ db::file_check read_library(const std::filesystem::path& path,
     const auto size = std::filesystem::is_regular_file(path, unknown)
                           ? std::optional<std::uint64_t>(std::filesystem::file_size(path, unknown))
                           : std::nullopt;
+    // The game's version and its pointers' size, which its library's offsets scale by.
+    const auto expected =
+        game ? std::optional(db::expected_game{*game, game::kPointerSize}) : std::nullopt;
     auto checked = db::check_file([&](std::span<std::byte> bytes)
                                   { return std::fread(bytes.data(), 1, bytes.size(), file.get()); },
-                                  unknown ? std::nullopt : size, game);
+                                  unknown ? std::nullopt : size, expected);
     if (std::ferror(file.get()))
     {
         fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));

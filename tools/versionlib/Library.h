@@ -1,6 +1,6 @@
 #pragma once
 
-#include "REL/LibraryPolicy.h"
+#include "REL/FileCheck.h"
 #include "REL/Version.h"
 
 #include <filesystem>

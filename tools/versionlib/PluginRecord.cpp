@@ -7,12 +7,20 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace versionlib
 {
 namespace
 {
 constexpr std::string_view kRecordExport = "SFSEPlugin_Version";
+// Where the optional header holds the data directories, PE32+ and PE32, and the export
+// directory's place among them.
+constexpr std::uint16_t kPe32Plus = 0x20B;
+constexpr std::uint16_t kPe32 = 0x10B;
+constexpr std::size_t kPe32PlusDirectoriesAt = 112;
+constexpr std::size_t kPe32DirectoriesAt = 96;
+constexpr std::size_t kExportDirectoryIndex = 0;
 // The export directory's counts and tables, and a bound on the names read from it.
 constexpr std::size_t kExportDirectorySize = 40;
 constexpr std::size_t kFunctionCountAt = 20;
@@ -22,76 +30,112 @@ constexpr std::size_t kNamesAt = 32;
 constexpr std::size_t kOrdinalsAt = 36;
 constexpr std::uint32_t kMostNames = 1u << 16;
 
-// The file's bytes at the relative virtual address `address`, `size` of them, when they lie in it.
-std::optional<std::span<const std::byte>> bytes_at(std::span<const std::byte> file,
-                                                   const REL::image_layout& layout,
-                                                   std::uint64_t address, std::uint64_t size)
-{
-    const auto offset = REL::file_offset_of(layout, address, size);
-    if (!offset || *offset > file.size() || size > file.size() - *offset)
-    {
-        return std::nullopt;
-    }
-    return file.subspan(*offset, size);
-}
-
 template <class T>
-std::optional<T> value_at(std::span<const std::byte> file, const REL::image_layout& layout,
-                          std::uint64_t address)
+std::optional<T> value_in(std::span<const std::byte> bytes, std::uint64_t at)
 {
-    const auto bytes = bytes_at(file, layout, address, sizeof(T));
-    if (!bytes)
+    if (at > bytes.size() || sizeof(T) > bytes.size() - at)
     {
         return std::nullopt;
     }
     T value;
-    std::memcpy(&value, bytes->data(), sizeof value);
+    std::memcpy(&value, bytes.data() + at, sizeof value);
     return value;
 }
 
-// Whether the NUL-terminated name at `address` is `wanted`.
-bool name_is(std::span<const std::byte> file, const REL::image_layout& layout,
-             std::uint64_t address, std::string_view wanted)
+// A DLL's file read by relative virtual address, through its section headers.
+class mapped_file
 {
-    const auto bytes = bytes_at(file, layout, address, wanted.size() + 1);
-    return bytes && std::memcmp(bytes->data(), wanted.data(), wanted.size()) == 0 &&
-           (*bytes)[wanted.size()] == std::byte{0};
-}
-
-// The relative virtual address that the export `wanted` names.
-std::optional<std::uint32_t> export_address(std::span<const std::byte> file,
-                                            const REL::image_layout& layout,
-                                            std::string_view wanted)
-{
-    if (layout.directories.size() <= REL::kExportDirectory)
+  public:
+    mapped_file(std::span<const std::byte> file, REL::image_headers headers)
+        : file_(file), headers_(std::move(headers))
     {
+    }
+
+    // The `size` bytes at `address`, when they lie whole in one section's bytes in the file.
+    std::optional<std::span<const std::byte>> at(std::uint64_t address, std::uint64_t size) const
+    {
+        for (const auto& section : headers_.sections)
+        {
+            // Past its bytes in the file a section is zeros in memory, which no file offset
+            // holds.
+            if (REL::range_holds(section.virtual_address,
+                                 std::min(section.raw_size, section.virtual_size), address, size))
+            {
+                const auto offset = section.raw_offset + (address - section.virtual_address);
+                if (REL::range_holds(0, file_.size(), offset, size))
+                {
+                    return file_.subspan(offset, size);
+                }
+            }
+        }
         return std::nullopt;
     }
-    const auto directory = layout.directories[REL::kExportDirectory].virtual_address;
-    if (directory == 0 || !bytes_at(file, layout, directory, kExportDirectorySize))
+
+    template <class T>
+    std::optional<T> value(std::uint64_t address) const
+    {
+        const auto bytes = at(address, sizeof(T));
+        return bytes ? value_in<T>(*bytes, 0) : std::nullopt;
+    }
+
+    // Whether the NUL-terminated name at `address` is `wanted`.
+    bool name_is(std::uint64_t address, std::string_view wanted) const
+    {
+        const auto bytes = at(address, wanted.size() + 1);
+        return bytes && std::memcmp(bytes->data(), wanted.data(), wanted.size()) == 0 &&
+               (*bytes)[wanted.size()] == std::byte{0};
+    }
+
+    // The export directory's address, from the optional header's data directories.
+    std::optional<std::uint32_t> export_directory() const
+    {
+        const auto& optional = headers_.optional_header;
+        const auto magic = value_in<std::uint16_t>(optional, 0);
+        if (!magic || (*magic != kPe32Plus && *magic != kPe32))
+        {
+            return std::nullopt;
+        }
+        const auto directories = *magic == kPe32Plus ? kPe32PlusDirectoriesAt : kPe32DirectoriesAt;
+        const auto count = value_in<std::uint32_t>(optional, directories - 4);
+        if (!count || *count <= kExportDirectoryIndex)
+        {
+            return std::nullopt;
+        }
+        return value_in<std::uint32_t>(optional, directories + 8 * kExportDirectoryIndex);
+    }
+
+  private:
+    std::span<const std::byte> file_;
+    REL::image_headers headers_;
+};
+
+// The relative virtual address that the export `wanted` names.
+std::optional<std::uint32_t> export_address(const mapped_file& dll, std::string_view wanted)
+{
+    const auto directory = dll.export_directory();
+    if (!directory || *directory == 0 || !dll.at(*directory, kExportDirectorySize))
     {
         return std::nullopt;
     }
     const auto field = [&](std::size_t at)
     {
-        return value_at<std::uint32_t>(file, layout, directory + at).value_or(0);
+        return dll.value<std::uint32_t>(*directory + at).value_or(0);
     };
     const auto functions = field(kFunctionCountAt);
     const auto names = std::min(field(kNameCountAt), kMostNames);
     for (std::uint32_t index = 0; index < names; ++index)
     {
-        const auto name = value_at<std::uint32_t>(file, layout, field(kNamesAt) + 4ull * index);
-        if (!name || !name_is(file, layout, *name, wanted))
+        const auto name = dll.value<std::uint32_t>(field(kNamesAt) + 4ull * index);
+        if (!name || !dll.name_is(*name, wanted))
         {
             continue;
         }
-        const auto ordinal =
-            value_at<std::uint16_t>(file, layout, field(kOrdinalsAt) + 2ull * index);
+        const auto ordinal = dll.value<std::uint16_t>(field(kOrdinalsAt) + 2ull * index);
         if (!ordinal || *ordinal >= functions)
         {
             return std::nullopt;
         }
-        return value_at<std::uint32_t>(file, layout, field(kFunctionsAt) + 4ull * *ordinal);
+        return dll.value<std::uint32_t>(field(kFunctionsAt) + 4ull * *ordinal);
     }
     return std::nullopt;
 }
@@ -112,17 +156,14 @@ REL::Version unpacked_version(std::uint32_t packed)
 
 std::optional<plugin_record> read_plugin_record(std::span<const std::byte> file)
 {
-    const auto layout = REL::read_image_layout(file);
-    if (!layout)
+    auto headers = REL::read_image_headers(REL::bytes_of(file));
+    if (!headers)
     {
         return std::nullopt;
     }
-    const auto address = export_address(file, *layout, kRecordExport);
-    if (!address)
-    {
-        return std::nullopt;
-    }
-    const auto bytes = bytes_at(file, *layout, *address, sizeof(SFSE::PluginVersionData));
+    const mapped_file dll(file, std::move(*headers));
+    const auto address = export_address(dll, kRecordExport);
+    const auto bytes = address ? dll.at(*address, sizeof(SFSE::PluginVersionData)) : std::nullopt;
     if (!bytes)
     {
         return std::nullopt;

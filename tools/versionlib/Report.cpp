@@ -63,6 +63,12 @@ std::string verdict_code(const game_report& game)
 
 std::string verdict_text(const game_report& game)
 {
+    // A file checked alone: the verdict is on that file.
+    if (game.layers.size() == 1)
+    {
+        const auto& file = game.layers.front();
+        return (file.level == status::fail ? say("FAIL: ") : say("OK: ")) + file.text;
+    }
     if (const auto* fault = game.first_fault())
     {
         return say("FAIL: {}: {}", fault->title, fault->text);

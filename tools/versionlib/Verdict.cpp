@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Library.h"
 #include "PluginInfo.h"
+#include "REL/EntryLookup.h"
 #include "Translate.h"
 #include "WholeFiles.h"
 #include "game/IDs.h"

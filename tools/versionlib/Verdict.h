@@ -1,8 +1,8 @@
 #pragma once
 
 #include "GameFolder.h"
+#include "REL/FileCheck.h"
 #include "REL/ImageLayout.h"
-#include "REL/LibraryPolicy.h"
 #include "REL/Version.h"
 #include "Report.h"
 

@@ -19,7 +19,8 @@ namespace
 // translations as they are. The lines that show a command stay as they are typed.
 constexpr std::string_view kUsage[] = {
     marked(R"(usage: versionlib check [GAME-FOLDER] [--game-version A.B.C.D] [--id N ...]
-       versionlib check FILE [--game-version A.B.C.D] [--id N ...]
+                        [--documents FOLDER] [--json]
+       versionlib check FILE [--game-version A.B.C.D] [--id N ...] [--json]
        versionlib dump FILE
        versionlib pack --game-version A.B.C.D [--pointer-size N] [--name TEXT] IN.csv OUT.bin
        versionlib --help
@@ -27,20 +28,47 @@ constexpr std::string_view kUsage[] = {
        Each takes --lang LANGUAGE: en, fr, de, es, it, ja or pl.
 
 )"),
-    marked(R"(  check  tells whether Corbelwick can run with the address library of the game in
-         GAME-FOLDER. When none is given: the game in the current folder, or around it (from
-         its Data\SFSE\Plugins), else every game found in Steam's libraries and the Xbox
-         app's folder on each drive, each in a block of its own. Like Corbelwick, it reads the
-         game's version from Starfield.exe, takes steam_api64.dll beside it for a Steam copy,
-         and reads Data\SFSE\Plugins\versionlib-A-B-C-D.bin on Steam, -A-B-C-D-1.bin
-         otherwise. It checks the file's format and game version, that no id has two entries,
-         and that each id Corbelwick uses is present and, by the headers of Starfield.exe,
-         inside the game's code (a function) or image (a variable). Given a FILE, it checks
-         that file, against the game too when it lies in a game's Data\SFSE\Plugins folder.
-         --game-version replaces the version read from Starfield.exe; a FILE outside a game
-         needs it. --id names more decimal ids to be present, one or more, and may be
-         repeated. It prints one verdict line, "OK: ..." or "FAIL: ...", and after a failure
-         each problem and its fix.
+    marked(
+        R"(  check  tells whether Corbelwick will work at the next start of the game in GAME-FOLDER,
+         one line for each layer the game meets, in its order, and each fault's fix. When no
+         folder is given: the game in the current folder, or around it (from its
+         Data\SFSE\Plugins), else every game found in Steam's libraries and the Xbox app's
+         folder on each drive, each in a block of its own. The layers:
+           game             its version, read from Starfield.exe, and its store (Steam when
+                            steam_api64.dll is beside it, else the Microsoft Store)
+           SFSE             sfse_loader.exe and the runtime for the game's version, such as
+                            sfse_1_10_32.dll for 1.10.32.0, beside Starfield.exe (for the
+                            Microsoft Store's copy a warning only)
+           plugin           Data\SFSE\Plugins\Corbelwick.dll, its identity record read from
+                            the file: its version and the game versions it names; another
+                            DLL there that is Corbelwick too is a warning
+           address library  Data\SFSE\Plugins\versionlib-A-B-C-D.bin on Steam, -A-B-C-D-1.bin
+                            otherwise: its format and game version, no id twice, and each id
+                            Corbelwick uses present and, by the headers of Starfield.exe, in
+                            the game's code (a function) or in its writable data (a
+                            variable); when it is missing, a file or folder of a near name
+                            and the rename that fixes it
+           Documents Data folder
+                            Documents\My Games\Starfield\Data\SFSE\Plugins, from which SFSE
+                            loads nothing: Corbelwick's files there are in the wrong place
+           log folder       Documents\My Games\Starfield\SFSE\Logs, whether a file can be
+                            made there
+           last start       from Corbelwick.log there, its time and the line that ended the
+                            run, and the lines of SFSE's sfse.txt that name Corbelwick.dll
+                            (told, never a fault)
+         Then one verdict, "OK: ..." when every layer holds, else "FAIL: " and the first layer
+         at fault. Documents is the user's Documents folder on Windows, on Linux that of the
+         game's Proton prefix (and the other prefixes of its Steam library for the newest
+         log), or of Wine's prefix for a game outside a Steam library; --documents names
+         another. No check can tell an id that points at the wrong function in the game's
+         code, or at the wrong variable in its data: OK means every check that can be made
+         holds.
+         Given a FILE, it checks that address library alone, against the game too when it lies
+         in a game's Data\SFSE\Plugins folder, as one line "OK: ..." or "FAIL: ..." with each
+         problem and its fix. --game-version replaces the version read from Starfield.exe; a
+         FILE outside a game needs it. --id names more decimal ids to be present, one or more,
+         and may be repeated. --json writes the same findings as one JSON object, with the
+         exit status as "exit", the games, their layers and a stable code for each finding.
 )"),
     marked(R"(  dump   prints FILE's header, then "id,offset" and one line per entry in id order
          (id in decimal, offset in 0x-hexadecimal)
@@ -60,11 +88,13 @@ constexpr std::string_view kUsage[] = {
   folder names, the exit status and --json's keys and codes are the same in every language.
 
 )"),
-    marked(R"(exit status: 0 done; for check: the file fits
-             1 check: the file does not fit, or Corbelwick does not run on that game version
-             2 nothing could be checked or done: bad arguments, no game found, a game
-               version that cannot be read, a file that cannot be read or written, dump's
-               file malformed, or standard output that cannot be written (one line on stderr)
+    marked(R"(exit status: 0 done; for check: every layer holds (the file fits)
+             1 check: a layer is at fault (the file does not fit, or Corbelwick does not run
+               on that game version)
+             2 nothing could be checked or done: bad arguments, no game found, a path that
+               does not exist, a game version that cannot be read, a file that cannot be read
+               or written, dump's file malformed, or standard output that cannot be written
+               (one line on stderr)
              for several games found, the highest of their statuses
 )"),
 };

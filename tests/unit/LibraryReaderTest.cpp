@@ -1,6 +1,6 @@
-#include "REL/LibraryPolicy.h"
-
-#include "support/PeImage.h"
+#include "REL/LibraryReader.h"
+#include "REL/FileCheck.h"
+#include "REL/LibraryEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,59 +12,6 @@
 namespace
 {
 using namespace REL::database;
-using REL::image_layout;
-using REL::image_section;
-
-// An image of headers, code, read-only data, initialised and uninitialised writable data, and a
-// writable section of code.
-const image_layout kImage{
-    .size = 0x8000,
-    .headers_size = 0x400,
-    .sections = {
-        {0x1000, 0x1800, pe_image::kCode | pe_image::kExecute | pe_image::kRead},
-        {0x3000, 0x200, pe_image::kInitializedData | pe_image::kRead},
-        {0x4000, 0x300, pe_image::kInitializedData | pe_image::kRead | pe_image::kWrite},
-        {0x5000, 0x2000, pe_image::kUninitializedData | pe_image::kRead | pe_image::kWrite},
-        {0x7000, 0x100, pe_image::kCode | pe_image::kExecute | pe_image::kWrite},
-    }};
-
-TEST(Place, AFunctionLiesInCodeAndAVariableInWritableDataWholly)
-{
-    const struct
-    {
-        object_kind kind;
-        std::uint64_t offset;
-        std::uint64_t size;
-        placement where;
-    } cases[] = {
-        // Functions: the code's first byte, its last 100, and a range that runs past its end.
-        {object_kind::function, 0x1000, 1, placement::fits},
-        {object_kind::function, 0x2800 - 100, 100, placement::fits},
-        {object_kind::function, 0x2800 - 99, 100, placement::past_section_end},
-        {object_kind::function, 0x2800, 1, placement::between_sections},
-        {object_kind::function, 0x7000, 100, placement::fits},
-        {object_kind::function, 0x10, 1, placement::in_headers},
-        {object_kind::function, 0x3000, 1, placement::in_read_only_data},
-        {object_kind::function, 0x4000, 1, placement::in_writable_data},
-        {object_kind::function, 0x8000, 1, placement::outside_image},
-        // Variables: either kind of writable data, whole; not code, even writable code.
-        {object_kind::variable, 0x4000, 8, placement::fits},
-        {object_kind::variable, 0x4300 - 8, 8, placement::fits},
-        {object_kind::variable, 0x4300 - 4, 8, placement::past_section_end},
-        {object_kind::variable, 0x6FF8, 8, placement::fits},
-        {object_kind::variable, 0x0, 8, placement::in_headers},
-        {object_kind::variable, 0x1000, 8, placement::in_code},
-        {object_kind::variable, 0x7000, 8, placement::in_code},
-        {object_kind::variable, 0x3000, 8, placement::in_read_only_data},
-        {object_kind::variable, 0x7FF9, 8, placement::outside_image},
-        {object_kind::variable, ~std::uint64_t{0} - 3, 8, placement::outside_image},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << std::hex << c.offset << " size " << c.size);
-        EXPECT_EQ(place(kImage, c.kind, c.offset, c.size), c.where);
-    }
-}
 
 // Reads `file` a few bytes at a time, as a stream may give it.
 byte_reader pieces(const std::vector<std::byte>& file, std::size_t piece)
@@ -96,7 +43,8 @@ TEST(LibraryReader, DecodesAFileOfManyChunksAsAWhole)
     for (const std::optional<std::uint64_t> size :
          {std::optional<std::uint64_t>(file.size()), std::optional<std::uint64_t>()})
     {
-        const auto checked = check_file(pieces(file, 4093), size, REL::Version(1, 2, 3, 4));
+        const auto checked =
+            check_file(pieces(file, 4093), size, expected_game{REL::Version(1, 2, 3, 4), 8});
         EXPECT_TRUE(checked.problems.empty());
         ASSERT_TRUE(checked.decoded);
         EXPECT_EQ(checked.entries, entries);
@@ -148,7 +96,7 @@ TEST(LibraryReader, RefusesWhatThePluginRefusesInItsOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const auto checked = check_file(pieces(c.file, 5), c.file.size(), game);
+        const auto checked = check_file(pieces(c.file, 5), c.file.size(), expected_game{game, 8});
         EXPECT_EQ(kinds(checked), c.problems);
         EXPECT_EQ(checked.decoded, c.decoded);
     }
@@ -160,7 +108,8 @@ TEST(LibraryReader, ACountBeyondTheBytesLeftIsAFileCutShortWithoutATableForIt)
                             std::vector<entry_t>{{100, 0x1000}, {101, 0x1008}});
     const std::uint32_t huge = 0xFFFF'FFFF;
     std::memcpy(file.data() + 31, &huge, sizeof huge); // the count: after 24 + 3 + 4 bytes
-    library_reader reader(pieces(file, 64), file.size(), REL::Version(1, 2, 3, 4));
+    library_reader reader(pieces(file, 64), file.size(),
+                          expected_game{REL::Version(1, 2, 3, 4), 8});
     EXPECT_TRUE(reader.read_header().empty());
     // The table needs no more slots than there are bytes after the header: 4 and 1 here.
     EXPECT_EQ(reader.table_size(), 5u);
@@ -173,13 +122,20 @@ TEST(LibraryReader, ACountBeyondTheBytesLeftIsAFileCutShortWithoutATableForIt)
     EXPECT_EQ(found->byte, file.size());
 }
 
-TEST(CheckPublished, AShorterTableShowsAsZeroEntriesAtItsEnd)
+// The pointer size offsets scale by is the caller's, the game's: a file scaled by 4 fits a game
+// of 4-byte pointers and no other.
+TEST(LibraryReader, ScaledOffsetsMustScaleByTheCallersPointerSize)
 {
-    const std::vector<entry_t> whole{{1, 0x10}, {2, 0x18}, {7, 0x20}};
-    EXPECT_FALSE(check_published(whole));
-    EXPECT_FALSE(check_published(std::vector<entry_t>{{0, 0}}));
-    const std::vector<entry_t> short_table{{1, 0x10}, {2, 0x18}, {0, 0}};
-    ASSERT_TRUE(check_published(short_table));
-    EXPECT_EQ(check_published(short_table)->kind, problem_kind::published_table_short);
+    const REL::Version game(1, 2, 3, 4);
+    const auto file =
+        encode_file(game, 4, "lib", std::vector<entry_t>{{100, 0x1000}, {101, 0x1004}});
+    for (const std::uint32_t pointer_size : {4u, 8u})
+    {
+        SCOPED_TRACE(pointer_size);
+        const auto checked =
+            check_file(pieces(file, 7), file.size(), expected_game{game, pointer_size});
+        EXPECT_EQ(kinds(checked), pointer_size == 4 ? std::vector<problem_kind>{}
+                                                    : std::vector{problem_kind::pointer_size});
+    }
 }
 } // namespace

@@ -1,10 +1,8 @@
-#include "REL/LibraryPolicy.h"
+#include "REL/LibraryReader.h"
 
-#include "REL/ModuleSection.h"
-#include "game/IDs.h"
+#include "REL/EntryDecoder.h"
 
 #include <algorithm>
-#include <new>
 
 namespace REL::database
 {
@@ -12,105 +10,10 @@ namespace
 {
 // Entries are read a chunk at a time: a decode in flight holds the table and one chunk.
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-
-bool has(std::uint32_t characteristics, std::uint32_t flags)
-{
-    return (characteristics & flags) == flags;
-}
-
-bool is_code(const image_section& section)
-{
-    return (section.characteristics & (section_flags::kCode | section_flags::kExecute)) != 0;
-}
-
-// What an object of `kind` may lie in.
-bool may_hold(const image_section& section, object_kind kind)
-{
-    const auto flags = section.characteristics;
-    if (kind == object_kind::function)
-    {
-        return has(flags, section_flags::kCode | section_flags::kExecute);
-    }
-    return has(flags, section_flags::kWrite) && !is_code(section) &&
-           (flags & (section_flags::kInitializedData | section_flags::kUninitializedData)) != 0;
-}
-
-placement what_holds(const image_section& section)
-{
-    if (is_code(section))
-    {
-        return placement::in_code;
-    }
-    return has(section.characteristics, section_flags::kWrite) ? placement::in_writable_data
-                                                               : placement::in_read_only_data;
-}
 } // namespace
 
-placement place(const image_layout& image, object_kind kind, std::uint64_t offset,
-                std::uint64_t size)
-{
-    if (!range_holds(0, image.size, offset, size))
-    {
-        return placement::outside_image;
-    }
-    const auto section =
-        std::find_if(image.sections.begin(), image.sections.end(),
-                     [&](const image_section& s)
-                     { return range_holds(s.virtual_address, s.virtual_size, offset, 1); });
-    if (section == image.sections.end())
-    {
-        return offset < image.headers_size ? placement::in_headers : placement::between_sections;
-    }
-    if (!may_hold(*section, kind))
-    {
-        return what_holds(*section);
-    }
-    return range_holds(section->virtual_address, section->virtual_size, offset, size)
-               ? placement::fits
-               : placement::past_section_end;
-}
-
-std::optional<problem> check_unique(std::span<const entry_t> sorted)
-{
-    if (const auto* twice = find_duplicate(sorted))
-    {
-        return problem{.kind = problem_kind::duplicate_id, .id = twice->id};
-    }
-    return std::nullopt;
-}
-
-std::optional<problem> check_published(std::span<const entry_t> table)
-{
-    if (table.size() > 1 && table.back().id <= table[table.size() - 2].id)
-    {
-        return problem{.kind = problem_kind::published_table_short, .value = table.size()};
-    }
-    return std::nullopt;
-}
-
-std::optional<problem> check_object(std::span<const entry_t> sorted, const used_object& object,
-                                    const image_layout* image)
-{
-    const auto* entry = find_entry(sorted, object.id);
-    if (!entry)
-    {
-        return problem{.kind = problem_kind::missing_id, .id = object.id};
-    }
-    if (!image)
-    {
-        return std::nullopt;
-    }
-    const auto where = place(*image, object.kind, entry->offset, object.size);
-    if (where == placement::fits)
-    {
-        return std::nullopt;
-    }
-    return problem{
-        .kind = problem_kind::misplaced, .value = entry->offset, .id = object.id, .where = where};
-}
-
 library_reader::library_reader(byte_reader read, std::optional<std::uint64_t> size,
-                               std::optional<Version> game)
+                               std::optional<expected_game> game)
     : read_(std::move(read)), size_(size), game_(game)
 {
 }
@@ -155,7 +58,7 @@ std::vector<problem> library_reader::read_header()
             {.kind = problem_kind::header_ends_early, .field = read.field, .byte = bytes.size()}};
     }
     std::vector<problem> problems;
-    if (game_ && header_.version != *game_)
+    if (game_ && header_.version != game_->version)
     {
         problems.push_back({.kind = problem_kind::version_mismatch, .version = header_.version});
     }
@@ -200,7 +103,7 @@ library_reader::decode(std::uint64_t slots,
     // with a size of 0, such a file stops at its first scaled entry. One whose entries do not
     // scale decodes the same either way.
     auto decoding = header_;
-    if (game_ && decoding.pointer_size != game::kPointerSize)
+    if (game_ && decoding.pointer_size != game_->pointer_size)
     {
         decoding.pointer_size = 0;
     }
@@ -276,56 +179,5 @@ library_reader::decode(std::uint64_t slots,
     }
     in_order = state.in_order;
     return std::nullopt;
-}
-
-file_check check_file(const byte_reader& read, std::optional<std::uint64_t> size,
-                      const std::optional<Version>& game)
-{
-    file_check result;
-    library_reader reader(read, size, game);
-    result.problems = reader.read_header();
-    result.header = reader.header();
-    const auto has = [&](problem_kind kind)
-    {
-        return std::any_of(result.problems.begin(), result.problems.end(),
-                           [kind](const problem& found) { return found.kind == kind; });
-    };
-    if (has(problem_kind::no_entries))
-    {
-        result.decoded = true; // all none of them
-        return result;
-    }
-    if (has(problem_kind::unsupported_format) || has(problem_kind::header_ends_early))
-    {
-        return result;
-    }
-    try
-    {
-        result.entries.resize(reader.table_size());
-    }
-    catch (const std::bad_alloc&)
-    {
-        result.entries = {};
-        result.problems.push_back(
-            {.kind = problem_kind::table_too_large, .value = result.header.address_count});
-        return result;
-    }
-    bool in_order = false;
-    if (const auto found = reader.read_entries(result.entries, in_order))
-    {
-        result.entries = {};
-        result.problems.push_back(*found);
-        return result;
-    }
-    result.decoded = true;
-    if (!in_order)
-    {
-        sort_entries(result.entries);
-    }
-    if (const auto found = check_unique(result.entries))
-    {
-        result.problems.push_back(*found);
-    }
-    return result;
 }
 } // namespace REL::database
