@@ -4,9 +4,10 @@
 # status, as status.sh does. When the two differ in what they wrote to standard output or in
 # their exit status, it says "verdicts differ" and shows both; when the JSON does not parse or
 # its "exit" is not the exit status, it says "bad JSON". The Windows build ends its lines with
-# CRLF and writes paths with backslashes, on drive Z: for the Linux root and C: for the prefix's
-# drive_c, the Linux build LF and slashes; both outputs are compared with those taken alike, and
-# are the same otherwise. Without a program at LINUX it is skipped (exit status 77).
+# CRLF and writes paths with backslashes, on drive Z: for the Linux root, the Linux build LF and
+# slashes; both outputs are compared with those taken alike and each Documents folder, which the
+# two find each its own way, written <Documents>, and are the same otherwise. Without a program
+# at LINUX it is skipped (exit status 77).
 #   same-verdict.sh LINUX COMMAND...
 set -u
 linux=$1
@@ -26,7 +27,8 @@ for form in text json; do
     echo "exit status $?" >>"$out/windows.$form"
     for build in linux windows; do
         sed -e 's/\\\\/\\/g' "$out/$build.$form" | tr '\\' '/' | tr -d '\r' |
-            sed -e "s#${WINEPREFIX:-/nowhere}/drive_c/#C:/#g" -e 's#Z:/#/#g' >"$out/$build.$form.compared"
+            sed -e 's#Z:/#/#g' -e 's#[^ "]*/Documents/My Games/#<Documents>/My Games/#g' \
+                >"$out/$build.$form.compared"
     done
     if ! cmp -s "$out/linux.$form.compared" "$out/windows.$form.compared"; then
         echo "verdicts differ: the Linux build's, then the Windows build's"

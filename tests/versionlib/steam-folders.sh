@@ -1,8 +1,9 @@
 #!/bin/sh
 # Makes DIR anew: the places a player's games are installed to, for the tests of versionlib check
 # run with no game in the current folder. STANDIN is the stand-in game, STEAM_DLL Steam's module,
-# PLUGIN and RUNTIME the plugin and SFSE's runtime each game gets (game-folder.sh); the rest is
-# the emulator the stand-in runs with.
+# PLUGIN the plugin and RUNTIME the name of SFSE's runtime, which each game folder gets (see
+# game-folder.sh), with an empty Proton prefix for each Steam library's copy; the rest is the
+# emulator the stand-in runs with.
 #   DIR/elsewhere               an empty folder to run in
 #   DIR/home                    a Linux home: Steam's folder .local/share/Steam, its link
 #                               .steam/steam and Flatpak's Steam folder, whose lists name the
@@ -63,9 +64,10 @@ list "$damaged/steamapps/libraryfolders.vdf" "$nl" "$damaged" "$dir/lib2"
 head -c 60 "$damaged/steamapps/libraryfolders.vdf" >"$damaged/steamapps/cut.vdf"
 mv "$damaged/steamapps/cut.vdf" "$damaged/steamapps/libraryfolders.vdf"
 
-"$here/game-folder.sh" "$dir/lib2/steamapps/common/Starfield" "$standin" "$steam_dll" "$plugin" \
-    "$runtime" "" "" "$@"
-"$here/game-folder.sh" "$damaged/steamapps/common/Starfield" "$standin" "$steam_dll" "$plugin" \
-    "$runtime" "" "" "$@"
+for library in "$dir/lib2" "$damaged"; do
+    "$here/game-folder.sh" "$library/steamapps/common/Starfield" "$standin" "$steam_dll" \
+        "$plugin" "$runtime" "" "" "$@"
+    mkdir -p "$library/steamapps/compatdata/1716740/pfx/drive_c/users/steamuser/Documents"
+done
 "$here/game-folder.sh" "$dir/xbox" "$standin" none "$plugin" "$runtime" \
     "--keep-address-library" "" "$@"

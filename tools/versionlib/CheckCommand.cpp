@@ -198,28 +198,27 @@ int run_check(const arguments& parsed, std::ostream& out)
     int status = kVersionlibOk;
     if (parsed.positional.empty())
     {
-        // The game around the current folder, else each game found where games are installed,
-        // after the line that says where it is; the JSON names their folders instead.
-        std::ostringstream unsaid;
-        std::ostream& shown = parsed.json ? static_cast<std::ostream&>(unsaid) : out;
-        status = check_games_found(shown,
-                                   [&](const fs::path& folder)
-                                   {
-                                       auto game = check_game(folder, path_text(folder), options);
-                                       const int one = game.exit_status();
-                                       if (!parsed.json)
-                                       {
-                                           write_text(game, shown);
-                                       }
-                                       found.games.push_back(std::move(game));
-                                       return one;
-                                   });
+        // The game around the current folder, or each one installed, a block each; for a script
+        // the lines that say where each was found are left out of the JSON.
+        std::ostringstream where;
+        const int worst = check_games_found(parsed.json ? where : out,
+                                            [&](const fs::path& folder)
+                                            {
+                                                auto game =
+                                                    check_game(folder, path_text(folder), options);
+                                                if (!parsed.json)
+                                                {
+                                                    write_text(game, out);
+                                                }
+                                                const int exit = game.exit_status();
+                                                found.games.push_back(std::move(game));
+                                                return exit;
+                                            });
         if (parsed.json)
         {
             write_json(found, out);
-            return found.exit_status();
         }
-        return status;
+        return worst;
     }
     else
     {

@@ -67,7 +67,7 @@ std::string verdict_text(const game_report& game)
     if (game.layers.size() == 1)
     {
         const auto& file = game.layers.front();
-        return (file.level == status::fail ? say("FAIL: ") : say("OK: ")) + file.text;
+        return file.level == status::fail ? say("FAIL: {}", file.text) : say("OK: {}", file.text);
     }
     if (const auto* fault = game.first_fault())
     {
@@ -89,30 +89,22 @@ void write_text(const game_report& game, std::ostream& out)
     auto to = std::back_inserter(text);
     for (const auto& each : game.layers)
     {
-        const auto mark = each.level == status::fail      ? say("FAIL: ")
-                          : each.level == status::warning ? say("warning: ")
-                                                          : std::string{};
-        fmt::format_to(to, "  {}: {}{}\n", each.title, mark, each.text);
+        const auto line = each.level == status::fail      ? say("FAIL: {}", each.text)
+                          : each.level == status::warning ? say("warning: {}", each.text)
+                                                          : each.text;
+        fmt::format_to(to, "  {}: {}\n", each.title, line);
         const auto& found = each.findings;
         for (std::size_t index = 0; index < found.size(); ++index)
         {
             const auto& one = found[index];
-            if (one.level == status::fail)
-            {
-                text += say("    problem: {}\n", one.text);
-            }
-            else if (one.level == status::warning)
-            {
-                text += say("    warning: {}\n", one.text);
-            }
-            else
-            {
-                fmt::format_to(to, "    {}\n", one.text);
-            }
+            const auto said = one.level == status::fail      ? say("problem: {}", one.text)
+                              : one.level == status::warning ? say("warning: {}", one.text)
+                                                             : one.text;
+            fmt::format_to(to, "    {}\n", said);
             // Problems that share a fix are followed by it once.
             if (!one.fix.empty() && (index + 1 == found.size() || found[index + 1].fix != one.fix))
             {
-                text += say("    fix: {}\n", one.fix);
+                fmt::format_to(to, "    {}\n", say("fix: {}", one.fix));
             }
         }
     }

@@ -320,14 +320,15 @@ std::string verdict::headline() const
 
 int verdict::write(std::ostream& out) const
 {
-    std::string text = (problems_.empty() ? say("OK: ") : say("FAIL: ")) + headline() + "\n";
+    std::string text =
+        (problems_.empty() ? say("OK: {}", headline()) : say("FAIL: {}", headline())) + "\n";
     for (std::size_t index = 0; index < problems_.size(); ++index)
     {
         const auto& found = problems_[index];
-        text += say("  problem: {}\n", found.text);
+        text += "  " + say("problem: {}", found.text) + "\n";
         if (index + 1 == problems_.size() || problems_[index + 1].fix != found.fix)
         {
-            text += say("  fix: {}\n", found.fix);
+            text += "  " + say("fix: {}", found.fix) + "\n";
         }
     }
     out << text;

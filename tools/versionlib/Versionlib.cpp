@@ -29,11 +29,11 @@ constexpr std::string_view kUsage[] = {
 
 )"),
     marked(
-        R"(  check  tells whether Corbelwick will work at the next start of the game in GAME-FOLDER,
-         one line for each layer the game meets, in its order, and each fault's fix. When no
-         folder is given: the game in the current folder, or around it (from its
+        R"(  check  tells whether Corbelwick will work at the next start of the game in GAME-FOLDER.
+         When none is given: the game in the current folder, or around it (from its
          Data\SFSE\Plugins), else every game found in Steam's libraries and the Xbox app's
-         folder on each drive, each in a block of its own. The layers:
+         folder on each drive, each in a block of its own. For each game, one line for each
+         layer the game meets, in its order, and each fault's fix:
            game             its version, read from Starfield.exe, and its store (Steam when
                             steam_api64.dll is beside it, else the Microsoft Store)
            SFSE             sfse_loader.exe and the runtime for the game's version, such as
