@@ -5,7 +5,10 @@
 #include "REL/LibraryReader.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace REL::database
@@ -14,13 +17,17 @@ namespace REL::database
 struct file_check
 {
     header_t header;
-    std::vector<entry_t> entries; // sorted by id
-    bool decoded = false;         // the entries were decoded in full
+    std::unique_ptr<entry_t[]> storage;
+    std::span<entry_t> entries; // in `storage`, sorted by id
+    bool decoded = false;       // the entries were decoded in full
     std::vector<problem> problems;
 };
 
 // Every problem of the file until one that leaves no table, in the order the plugin meets them;
-// without a `game`, the file read as it stands.
-file_check check_file(const byte_reader& read, std::optional<std::uint64_t> size,
+// without a `game`, the file read as it stands. Each call of `open` reads the file from its start.
+// As the plugin does, the entries are checked in a first pass that keeps nothing, and decoded
+// into a table only when the file holds all it counts: memory grows with the bytes there are, not
+// with the count a header claims.
+file_check check_file(const std::function<byte_reader()>& open, std::optional<std::uint64_t> size,
                       const std::optional<expected_game>& game);
 } // namespace REL::database

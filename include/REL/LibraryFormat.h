@@ -17,6 +17,9 @@ inline constexpr std::uint32_t kFormat = 2;
 inline constexpr std::size_t kHeaderStartSize = 24;
 // An entry's most bytes: a type byte and two 64-bit payloads.
 inline constexpr std::size_t kLongestEntry = 17;
+// The most bytes a reader of the file asks its source for at once, and holds of the file: the
+// name and the entries are read a chunk at a time.
+inline constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
 // One table entry: an object's offset from the game image base. This is also the layout of the
 // shared mapping that other modules read.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 // The address library's header: its format, the game version, the name, the pointer size and the
@@ -24,7 +25,15 @@ struct header_t
     std::uint64_t size() const { return std::uint64_t{kHeaderStartSize} + name_length + 8; }
 };
 
-// Reads the header at the start of `file`, keeping each version part's low 16 bits. Stops right
+// A file read in turn: fills as much of the bytes it is given as the file has left and returns
+// how many, 0 at the end.
+using byte_reader = std::function<std::size_t(std::span<std::byte>)>;
+
+// Reads the header from the start of `read`, keeping each version part's low 16 bits and as much
+// of the name as `name` holds: the rest of the name is read past a chunk at a time and not kept,
+// so that a name of any length costs no memory. Reads no byte past the header, and stops right
 // after the format when it is not kFormat.
+read_result read_header(const byte_reader& read, header_t& header);
+// The same over a file's bytes in memory.
 read_result read_header(std::span<const std::byte> file, header_t& header);
 } // namespace REL::database

@@ -21,11 +21,9 @@ struct expected_game
     std::uint32_t pointer_size = 0;
 };
 
-// Reads an address library through `read`, which fills as much of the bytes it is given as the
-// file has left and returns how many, 0 at the end. Reads are bounded by what the header
-// announces, and the entries are read in chunks of a fixed size, so that memory stays bounded
+// Reads an address library through `read`. Reads are bounded by what the header announces, and
+// the name and the entries are read in chunks of kChunkSize at most, so that memory stays bounded
 // by the table.
-using byte_reader = std::function<std::size_t(std::span<std::byte>)>;
 
 class library_reader
 {

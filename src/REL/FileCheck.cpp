@@ -7,11 +7,11 @@
 
 namespace REL::database
 {
-file_check check_file(const byte_reader& read, std::optional<std::uint64_t> size,
+file_check check_file(const std::function<byte_reader()>& open, std::optional<std::uint64_t> size,
                       const std::optional<expected_game>& game)
 {
     file_check result;
-    library_reader reader(read, size, game);
+    library_reader reader(open(), size, game);
     result.problems = reader.read_header();
     result.header = reader.header();
     const auto has = [&](problem_kind kind)
@@ -28,24 +28,37 @@ file_check check_file(const byte_reader& read, std::optional<std::uint64_t> size
     {
         return result;
     }
+    // Room for the table first, as the plugin takes it: not written to, so that no page of it is
+    // touched until an entry is decoded into it.
+    const auto slots = static_cast<std::size_t>(reader.table_size());
     try
     {
-        result.entries.resize(reader.table_size());
+        result.storage = std::make_unique_for_overwrite<entry_t[]>(slots);
     }
     catch (const std::bad_alloc&)
     {
-        result.entries = {};
         result.problems.push_back(
             {.kind = problem_kind::table_too_large, .value = result.header.address_count});
         return result;
     }
+    std::vector<entry_t> window(4096);
     bool in_order = false;
-    if (const auto found = reader.read_entries(result.entries, in_order))
+    if (const auto found = reader.scan_entries(window, in_order))
     {
-        result.entries = {};
+        result.storage.reset();
         result.problems.push_back(*found);
         return result;
     }
+    library_reader again(open(), size, game);
+    again.read_header();
+    const std::span<entry_t> table{result.storage.get(), slots};
+    if (const auto found = again.read_entries(table, in_order))
+    {
+        result.storage.reset();
+        result.problems.push_back(*found);
+        return result;
+    }
+    result.entries = table;
     result.decoded = true;
     if (!in_order)
     {

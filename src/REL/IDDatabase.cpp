@@ -56,7 +56,24 @@ void IDDatabase::load_file(std::wstring_view path, const Version& version)
         }
         // A table another module published is used as it is; otherwise this one publishes it.
         const database::publication_lock lock(*name);
+        // A load that ends without a table, by a problem or by a read error's exception, closes
+        // the mapping before the lock is released: a half-filled table never outlives its load,
+        // and another game started while this one shows its message loads its own file.
+        struct close_unless_loaded
+        {
+            database::shared_map_t& mapping;
+            const std::optional<load_stop>& stop;
+            bool returned = false;
+            ~close_unless_loaded()
+            {
+                if (!returned || stop)
+                {
+                    mapping.close();
+                }
+            }
+        } closing{mapping_, stop};
         stop = attach_or_publish(stream, reader, *name);
+        closing.returned = true;
     }
     // A read error of the stream (std::ios_base::failure, a system error): the file was found
     // but cannot be read. The file-system errors of looking for the file are raised before

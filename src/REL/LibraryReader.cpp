@@ -6,12 +6,6 @@
 
 namespace REL::database
 {
-namespace
-{
-// Entries are read a chunk at a time: a decode in flight holds the table and one chunk.
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-} // namespace
-
 library_reader::library_reader(byte_reader read, std::optional<std::uint64_t> size,
                                std::optional<expected_game> game)
     : read_(std::move(read)), size_(size), game_(game)
@@ -38,15 +32,15 @@ std::size_t library_reader::fill(std::vector<std::byte>& bytes, std::size_t coun
 
 std::vector<problem> library_reader::read_header()
 {
-    // The header's fixed start, then the name and the counts it announces.
-    std::vector<std::byte> bytes;
-    fill(bytes, kHeaderStartSize);
-    auto read = database::read_header(bytes, header_);
-    if (read.status == read_status::ends_early && bytes.size() == kHeaderStartSize)
-    {
-        fill(bytes, static_cast<std::size_t>(header_.size() - kHeaderStartSize));
-        read = database::read_header(bytes, header_);
-    }
+    std::uint64_t bytes = 0; // read so far: where a header cut short ends
+    const auto read = database::read_header(
+        [&](std::span<std::byte> into)
+        {
+            const auto got = read_(into);
+            bytes += got;
+            return got;
+        },
+        header_);
     header_size_ = read.position;
     if (read.status == read_status::unsupported_format)
     {
@@ -54,8 +48,7 @@ std::vector<problem> library_reader::read_header()
     }
     if (!read.ok())
     {
-        return {
-            {.kind = problem_kind::header_ends_early, .field = read.field, .byte = bytes.size()}};
+        return {{.kind = problem_kind::header_ends_early, .field = read.field, .byte = bytes}};
     }
     std::vector<problem> problems;
     if (game_ && header_.version != game_->version)

@@ -89,14 +89,13 @@ std::optional<IDDatabase::load_stop> IDDatabase::publish_in_order(database::libr
     }
     const std::span<entry_t> table{static_cast<entry_t*>(mapping_.data()), count};
     bool in_order = false;
+    // Half filled, the mapping goes with the load before any other loader can open it.
     if (const auto problem = again.read_entries(table, in_order))
     {
-        mapping_.close(); // half filled: it goes before any other loader can open it
         return load_stop{problem};
     }
     if (!in_order)
     {
-        mapping_.close();
         return load_stop{kFileChanged};
     }
     table_ = table;

@@ -68,7 +68,12 @@ publication_lock::publication_lock(const std::wstring& mapping_name)
     unique_handle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
     if (!mutex)
     {
-        return; // loaders go on unguarded, as they would without this lock
+        // The name is taken by an object of another kind, or by a lock this loader may not open:
+        // it goes on unguarded, and says so.
+        SPDLOG_WARN("cannot open the address library's publication lock (Windows error {}); "
+                    "loading without it",
+                    GetLastError());
+        return;
     }
     // WAIT_ABANDONED: the holder ended without releasing it, and the lock is this loader's now.
     const DWORD waited = WaitForSingleObject(mutex.get(), kPublicationWaitSeconds * 1000);
@@ -79,6 +84,12 @@ publication_lock::publication_lock(const std::wstring& mapping_name)
             SPDLOG_WARN("gave up waiting for the address library's publication lock after {} "
                         "seconds; loading without it",
                         kPublicationWaitSeconds);
+        }
+        else
+        {
+            SPDLOG_WARN("cannot wait for the address library's publication lock (Windows error "
+                        "{}); loading without it",
+                        GetLastError());
         }
         return;
     }

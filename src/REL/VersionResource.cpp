@@ -116,6 +116,26 @@ struct section
         }
         return file.at(std::uint64_t{raw_offset} + (address - virtual_address), size);
     }
+
+    // `size` bytes from `address`, which the section's bytes must hold: those of them that the
+    // section's bytes hold, which the file must hold, and zeros after them.
+    std::optional<bytes> padded(const file_reader& file, std::uint64_t address,
+                                std::size_t size) const
+    {
+        if (!range_holds(virtual_address, raw_size, address, 1))
+        {
+            return std::nullopt;
+        }
+        const auto held =
+            std::min<std::uint64_t>(size, virtual_address + std::uint64_t{raw_size} - address);
+        auto got = file.at(std::uint64_t{raw_offset} + (address - virtual_address),
+                           static_cast<std::size_t>(held));
+        if (got)
+        {
+            got->resize(size);
+        }
+        return got;
+    }
 };
 
 struct resource_directory
@@ -225,8 +245,11 @@ std::optional<bytes> find_version_block(const file_reader& file)
     {
         return std::nullopt;
     }
+    // As Windows' version library reads it (measured under Wine): the size as the entry gives it,
+    // however far past the section's bytes or past 0xFFFF, the bytes the section holds of it and
+    // zeros after them. Only the first 0xFFFF can hold the tree, whose length is 16 bits.
     const auto size = std::min<std::size_t>(le<std::uint32_t>(*data, 4), kMaxVersionBlock);
-    return root->holder.at(file, le<std::uint32_t>(*data, 0), size);
+    return root->holder.padded(file, le<std::uint32_t>(*data, 0), size);
 }
 
 // One node of the version tree: wLength, wValueLength, wType, the key and its terminator, the

@@ -5,11 +5,13 @@
 #include "support/SourceLine.h"
 #include "util/UniqueHandle.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <thread>
 
@@ -239,6 +241,9 @@ TEST_F(AddressLibrary, TheHeaderMustHaveFormat2AndTheGamesVersion)
          "kVersionMismatch"},
         {library(kEntries, earlier),
          "Address library version mismatch.\nRead-in: " + earlier.text("."), "kVersionMismatch"},
+        // Another version that also counts no entries: the version is the first problem.
+        {library({}, later), "Address library version mismatch.\nRead-in: " + later.text("."),
+         "kVersionMismatch"},
     };
     for (const auto& example : cases)
     {
@@ -378,7 +383,7 @@ class PublicationLock : public testing::Test
     {
         return "[SFSE] [warning] [SharedMapping.cpp:" +
                std::to_string(
-                   source_line(source_file(L"src/REL/SharedMapping.cpp"), "SPDLOG_WARN(")) +
+                   source_line(source_file(L"src/REL/SharedMapping.cpp"), "gave up waiting")) +
                "] gave up waiting for the address library's publication lock after 5 seconds; "
                "loading without it";
     }
@@ -514,6 +519,10 @@ TEST_F(PublicationLock, AGameInItsFatalMessageBoxDoesNotHoldAnotherBack)
         {L"--library-count", L"0"},
         {L"--library-count", L"500004"}, // more entries than the file holds
         {L"--duplicate", L"113039"},
+        // Changed between the two passes, or unreadable in the second: the mapping was made
+        // and is half filled, and must go with the load that made it.
+        {L"--reread-library", L"cut"},
+        {L"--reread-library", L"fail"},
     };
     for (const auto& damage : damages)
     {
@@ -536,12 +545,72 @@ TEST_F(PublicationLock, AGameInItsFatalMessageBoxDoesNotHoldAnotherBack)
 
         EXPECT_EQ(broken_run.exit_code, 1u) << broken_run.output;
         EXPECT_TRUE(message_box(broken_run.output)) << broken_run.output;
+        if (damage[0] == L"--reread-library")
+        {
+            EXPECT_TRUE(reported(broken_run.output, "address library read again"))
+                << broken_run.output;
+        }
         EXPECT_EQ(run.exit_code, 0u) << run.output;
         EXPECT_TRUE(reported(run.output, kPatched)) << run.output;
         const auto logged = debugger_records(run.output);
         EXPECT_TRUE(patching_done(logged)) << run.output;
         EXPECT_EQ(warnings(logged), 0) << run.output;
         EXPECT_LT(waited, kBound);
+    }
+}
+} // namespace
+
+namespace
+{
+// The lock's name held by an object of another kind, or by a lock the game may not open: the game
+// loads without the lock, and its log says so once.
+TEST(PublicationLockName, TakenOrDeniedIsLoadedWithoutAndSaidOnce)
+{
+    const auto name = mapping_name(false) + L"-publishing";
+    // A descriptor that grants no one anything: an empty access list.
+    ACL empty;
+    ASSERT_TRUE(InitializeAcl(&empty, sizeof empty, ACL_REVISION));
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &empty, FALSE));
+    SECURITY_ATTRIBUTES nobody{sizeof nobody, &descriptor, FALSE};
+    const struct
+    {
+        const char* what;
+        std::function<HANDLE()> make;
+        DWORD error;
+    } cases[] = {
+        {"an event", [&] { return CreateEventW(nullptr, TRUE, FALSE, name.c_str()); },
+         ERROR_INVALID_HANDLE},
+        {"a mapping",
+         [&] {
+             return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16,
+                                       name.c_str());
+         },
+         ERROR_INVALID_HANDLE},
+        {"a lock no one may open", [&] { return CreateMutexW(&nobody, FALSE, name.c_str()); },
+         ERROR_ACCESS_DENIED},
+    };
+    const auto line =
+        source_line(source_file(L"src/REL/SharedMapping.cpp"), "cannot open the address");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const unique_handle holder(c.make());
+        ASSERT_TRUE(holder);
+        const GameFolder game;
+
+        const auto run = game.run({L"--language", L"fr"});
+
+        EXPECT_EQ(run.exit_code, 0u) << run.output;
+        EXPECT_TRUE(reported(run.output, "game after: PlayerNameAndAddressGetter byte 2 returns 2"))
+            << run.output;
+        const auto logged = log_records();
+        const auto warning = fmt::format("[SFSE] [warning] [SharedMapping.cpp:{}] cannot open the "
+                                         "address library's publication lock (Windows error {}); "
+                                         "loading without it",
+                                         line, c.error);
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), warning), 1) << run.output;
     }
 }
 } // namespace

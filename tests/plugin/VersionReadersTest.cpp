@@ -129,4 +129,37 @@ TEST(VersionReaders, AgreeOnHandMadeExecutables)
                   reading(REL::read_product_version(file.path())));
     }
 }
+
+TEST(VersionReaders, AgreeWhateverTheDataEntrysSize)
+{
+    const auto game = executable_with_version(game_version_info(u"1.10.32.0"));
+    using namespace resource_layout;
+    // Where the resource section's bytes start in the file.
+    const std::size_t rsrc =
+        detail::get<std::uint32_t>(game, section_header(kResourceSection) + kRawOffset);
+    struct sized
+    {
+        std::string what;
+        bytes file;
+    };
+    std::vector<sized> cases;
+    for (const auto& c : kSizedData)
+    {
+        cases.push_back({c.what, executable_with_data_size(c.size, c.padding)});
+    }
+    cases.push_back({"a size smaller than the tree", executable_with_data_size(64, 0)});
+    // The file ends inside the tree, and inside the data entry after its size.
+    cases.push_back(
+        {"the section cut short", bytes(game.begin(), game.begin() + rsrc + kData + 8)});
+    cases.push_back(
+        {"cut inside the data entry", bytes(game.begin(), game.begin() + rsrc + kData - 8)});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const TemporaryFile file(c.file);
+
+        EXPECT_EQ(REL::read_version_resource(c.file),
+                  reading(REL::read_product_version(file.path())));
+    }
+}
 } // namespace

@@ -30,6 +30,9 @@
 //   --unhandled-type ID        the type byte of ID's entry gets bit 3 set, so that its
 //                              identifier code (code + 8) is one the format does not have
 //   --keep-address-library     write no address library: use the one in the folder, if any
+//   --reread-library HOW       once the plugin has read its address library and seeks back to the
+//                              file's start for a second pass, the file loses its last byte (cut)
+//                              or every read of it after the header's fails (fail)
 //   --fail-file-status         the plugin's file status queries fail with "access denied"
 //   --fail-virtual-protect N   the plugin's Nth protection change fails
 //   --plugin PATH              load this plugin alone
@@ -68,6 +71,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -133,6 +137,7 @@ struct Options
     bool write_address_library = true;
     bool fail_file_status = false;
     int failing_protection_change = 0;
+    std::wstring reread_library; // "cut" or "fail"
 };
 
 // NAME=TEXT
@@ -312,6 +317,14 @@ Options parse_options(int argc, wchar_t** argv)
         {
             options.write_address_library = false;
         }
+        else if (flag == L"--reread-library")
+        {
+            options.reread_library = value();
+            if (options.reread_library != L"cut" && options.reread_library != L"fail")
+            {
+                throw std::invalid_argument("--reread-library takes cut or fail");
+            }
+        }
         else if (flag == L"--fail-file-status")
         {
             options.fail_file_status = true;
@@ -472,6 +485,59 @@ BOOL WINAPI fail_one_protection_change(LPVOID address, SIZE_T size, DWORD protec
     return VirtualProtect(address, size, protection, previous);
 }
 
+// The plugin's reads of a file go through the C runtime's _read, its seeks through _lseeki64; the
+// only file it reads so is its address library.
+bool library_read = false;
+bool library_reread = false;
+int reads_again = 0;
+
+int __cdecl read_library(int file, void* buffer, unsigned int count)
+{
+    library_read = true;
+    // The second pass's first read takes the header; those after it, the entries.
+    if (library_reread && host().options.reread_library == L"fail" && ++reads_again > 1)
+    {
+        errno = EIO;
+        return -1;
+    }
+    return _read(file, buffer, count);
+}
+
+// The file behind `file` one byte shorter, through a handle of its own.
+void cut_last_byte(int file)
+{
+    wchar_t path[MAX_PATH];
+    const auto length = GetFinalPathNameByHandleW(reinterpret_cast<HANDLE>(_get_osfhandle(file)),
+                                                  path, MAX_PATH, FILE_NAME_NORMALIZED);
+    const unique_file writer(
+        length > 0 && length < MAX_PATH
+            ? CreateFileW(path, GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, 0, nullptr)
+            : INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    if (!writer || !GetFileSizeEx(writer.get(), &size) || size.QuadPart == 0 ||
+        !SetFilePointerEx(writer.get(), {.QuadPart = size.QuadPart - 1}, nullptr, FILE_BEGIN) ||
+        !SetEndOfFile(writer.get()))
+    {
+        report(fmt::format("cannot cut the address library: error {}", GetLastError()));
+    }
+}
+
+__int64 __cdecl seek_library(int file, __int64 offset, int origin)
+{
+    if (library_read && !library_reread && offset == 0 && origin == SEEK_SET)
+    {
+        library_reread = true;
+        report("address library read again");
+        if (host().options.reread_library == L"cut")
+        {
+            cut_last_byte(file);
+        }
+    }
+    return _lseeki64(file, offset, origin);
+}
+
 DWORD WINAPI fail_module_file_name(HMODULE, LPWSTR, DWORD)
 {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -501,6 +567,11 @@ bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
     {
         hook_import(module, "KERNEL32.dll", "GetFileAttributesExW",
                     reinterpret_cast<void*>(&fail_file_status));
+    }
+    if (!state.options.reread_library.empty())
+    {
+        hook_import(module, "msvcrt.dll", "_read", reinterpret_cast<void*>(&read_library));
+        hook_import(module, "msvcrt.dll", "_lseeki64", reinterpret_cast<void*>(&seek_library));
     }
     if (state.options.failing_protection_change != 0)
     {

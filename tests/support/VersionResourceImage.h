@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -201,7 +202,8 @@ inline version_node game_version_info(std::u16string_view version)
 // 0x5000.
 inline constexpr std::uint32_t kResourceAddress = 0x4000;
 inline constexpr std::size_t kResourceSection = 3;
-inline std::vector<std::byte> make_executable(const std::vector<std::byte>& resources)
+inline std::vector<std::byte> make_executable(const std::vector<std::byte>& resources,
+                                              std::uint32_t resources_size = 0x1000)
 {
     auto sections =
         std::vector<SectionHeader>{{".text", 0x1000, 0x2000, kCode | kExecute | kRead},
@@ -214,9 +216,42 @@ inline std::vector<std::byte> make_executable(const std::vector<std::byte>& reso
         detail::put(image, kDirectoryCount, std::uint32_t{16});
         return image;
     }
-    sections.push_back({".rsrc", kResourceAddress, 0x1000, kInitializedData | kRead});
-    return with_resource_section(make_image(sections, 240, 0x5000), kResourceSection, resources);
+    sections.push_back({".rsrc", kResourceAddress, resources_size, kInitializedData | kRead});
+    const auto image_size = kResourceAddress + ((resources_size + 0xFFF) & ~std::uint32_t{0xFFF});
+    return with_resource_section(make_image(sections, 240, image_size), kResourceSection,
+                                 resources);
 }
+
+// The game's executable whose version resource's data entry says `size` bytes, its tree followed
+// by `padding` zero bytes in the section; by default the size of the tree and the padding.
+inline std::vector<std::byte> executable_with_data_size(std::optional<std::uint32_t> size,
+                                                        std::size_t padding)
+{
+    auto data = encode(game_version_info(u"1.10.32.0"));
+    data.resize(data.size() + padding);
+    auto resources = resource_section(kResourceAddress, data);
+    if (size)
+    {
+        detail::put(resources, resource_layout::kDataEntry + 4, *size);
+    }
+    return make_executable(resources, static_cast<std::uint32_t>(resources.size()));
+}
+
+// Data entries of other sizes than their trees', which Windows' reader reads all the same: the
+// bytes the file holds, whatever the size says beyond them.
+struct sized_data_case
+{
+    const char* what;
+    std::optional<std::uint32_t> size;
+    std::size_t padding;
+};
+inline constexpr sized_data_case kSizedData[] = {
+    {"a size past the section's bytes", 0x1000, 0},
+    {"a size of 0x10000, the tree alone held", 0x10000, 0},
+    {"a size past 0xFFFF, all of it held", std::nullopt, 0x10100},
+    {"a size past 0xFFFF, 0x8000 held", 0x20000, 0x8000},
+    {"a size of 16 MiB, the tree alone held", 0x1000000, 0},
+};
 
 // The executable with `info` as its version resource.
 inline std::vector<std::byte> executable_with_version(const version_node& info)

@@ -2,7 +2,17 @@
 #include "REL/FileCheck.h"
 #include "REL/LibraryEncoder.h"
 
+#include "HeapPeak.h"
+
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -43,12 +53,48 @@ TEST(LibraryReader, DecodesAFileOfManyChunksAsAWhole)
     for (const std::optional<std::uint64_t> size :
          {std::optional<std::uint64_t>(file.size()), std::optional<std::uint64_t>()})
     {
-        const auto checked =
-            check_file(pieces(file, 4093), size, expected_game{REL::Version(1, 2, 3, 4), 8});
+        const auto checked = check_file([&] { return pieces(file, 4093); }, size,
+                                        expected_game{REL::Version(1, 2, 3, 4), 8});
         EXPECT_TRUE(checked.problems.empty());
         ASSERT_TRUE(checked.decoded);
-        EXPECT_EQ(checked.entries, entries);
+        EXPECT_EQ(std::vector(checked.entries.begin(), checked.entries.end()), entries);
     }
+}
+
+// A file of several MiB: each request is a chunk at most, the calls are few in both passes, and
+// the file is never held whole beside the table.
+TEST(LibraryReader, AsksItsSourceForAChunkAtMostAndForSeveralMiBInFewCalls)
+{
+    const auto entries = runs_of_neighbours(6'000'000);
+    const auto file = encode_file(REL::Version(1, 2, 3, 4), 8, "lib", entries);
+    ASSERT_GT(file.size(), 4 * kChunkSize);
+    std::size_t calls = 0;
+    std::size_t largest = 0;
+    const auto counted = [&]
+    {
+        return [&, at = std::size_t{0}](std::span<std::byte> out) mutable
+        {
+            ++calls;
+            largest = std::max(largest, out.size());
+            const auto count = std::min(out.size(), file.size() - at);
+            std::memcpy(out.data(), file.data() + at, count);
+            at += count;
+            return count;
+        };
+    };
+
+    heap_peak::reset();
+    const auto checked =
+        check_file(counted, file.size(), expected_game{REL::Version(1, 2, 3, 4), 8});
+    const auto held = heap_peak::above_reset();
+
+    EXPECT_TRUE(checked.problems.empty());
+    EXPECT_TRUE(checked.decoded);
+    EXPECT_LE(largest, kChunkSize);
+    // The table, and beside it a chunk or two of the file: never the file whole.
+    EXPECT_LE(held, entries.size() * sizeof(entry_t) + 2 * kChunkSize + 256 * 1024);
+    // Per pass: the header's six fields and a call a chunk, the last one short.
+    EXPECT_LE(calls, 2 * (6 + file.size() / kChunkSize + 2));
 }
 
 std::vector<problem_kind> kinds(const file_check& checked)
@@ -59,6 +105,87 @@ std::vector<problem_kind> kinds(const file_check& checked)
         out.push_back(found.kind);
     }
     return out;
+}
+
+// A header that names 0xFFFFFFF0 bytes, from a source of 64 MiB: the name is read past, not held,
+// and the header ends in the name at the source's end; or, when the source holds the name, the
+// header after it is read.
+TEST(LibraryReader, TheNameCostsNoMemory)
+{
+    for (const bool whole : {false, true})
+    {
+        SCOPED_TRACE(whole);
+        const std::uint32_t name_length = whole ? (48u << 20) : 0xFFFF'FFF0;
+        std::vector<std::byte> start(24);
+        const std::uint32_t fields[] = {2, 1, 2, 3, 4, name_length};
+        std::memcpy(start.data(), fields, sizeof fields);
+        const std::uint64_t length = 24 + (64u << 20);
+        std::uint64_t at = 0;
+        const byte_reader source = [&](std::span<std::byte> out)
+        {
+            const auto count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length - at));
+            for (std::size_t k = 0; k < count; ++k, ++at)
+            {
+                // The header's start, the name's first byte 'n', zeros after: a pointer size and
+                // count of 0 where the name of 48 MiB ends.
+                out[k] = at < 24 ? start[at] : at == 24 ? std::byte{'n'} : std::byte{0};
+            }
+            return count;
+        };
+        library_reader reader(source, std::nullopt, expected_game{REL::Version(1, 2, 3, 4), 8});
+
+        heap_peak::reset();
+        const auto problems = reader.read_header();
+        EXPECT_LE(heap_peak::above_reset(), kChunkSize + 4096);
+
+        EXPECT_EQ(reader.header().name_length, name_length);
+        ASSERT_EQ(problems.size(), 1u);
+        if (whole)
+        {
+            EXPECT_EQ(problems[0].kind, problem_kind::no_entries);
+            EXPECT_STREQ(reader.header().name, "n");
+        }
+        else
+        {
+            EXPECT_EQ(problems[0].kind, problem_kind::header_ends_early);
+            EXPECT_EQ(problems[0].field, file_field::name);
+            EXPECT_EQ(problems[0].byte, length);
+        }
+    }
+}
+
+// The most memory this process has had in use, in bytes.
+std::uint64_t peak_memory()
+{
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PeakWorkingSetSize;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+#endif
+}
+
+// A count the bytes do not hold, from a source of no known size (a pipe): memory follows the
+// bytes, not the count, and no count-sized table is written before entries arrive.
+TEST(LibraryReader, ACountTheBytesDoNotHoldCostsNoTable)
+{
+    auto file = encode_file(REL::Version(1, 2, 3, 4), 8, "lib", runs_of_neighbours(1000));
+    const std::uint32_t count = 100'000'000;
+    std::memcpy(file.data() + 31, &count, sizeof count); // after 24 + 3 + 4 bytes
+
+    const auto checked = check_file([&] { return pieces(file, 4096); }, std::nullopt,
+                                    expected_game{REL::Version(1, 2, 3, 4), 8});
+
+    ASSERT_EQ(kinds(checked), std::vector{problem_kind::entries_end_early});
+    EXPECT_EQ(checked.problems[0].entry, 1001u);
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer writes the shadow of all the room taken for the table";
+#endif
+    EXPECT_LT(peak_memory(), 64u << 20); // 1.6 GB, were the table written
 }
 
 TEST(LibraryReader, RefusesWhatThePluginRefusesInItsOrder)
@@ -84,6 +211,10 @@ TEST(LibraryReader, RefusesWhatThePluginRefusesInItsOrder)
          {problem_kind::version_mismatch},
          true},
         {"no entries", encode_file(game, 8, "lib", {}), {problem_kind::no_entries}, true},
+        {"another version and no entries",
+         encode_file(REL::Version(1, 2, 3, 5), 8, "lib", {}),
+         {problem_kind::version_mismatch, problem_kind::no_entries},
+         true},
         {"cut inside the entries", cut, {problem_kind::entries_end_early}, false},
         {"an unhandled type", unhandled, {problem_kind::unhandled_type}, false},
         {"scaled by 4",
@@ -96,7 +227,8 @@ TEST(LibraryReader, RefusesWhatThePluginRefusesInItsOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const auto checked = check_file(pieces(c.file, 5), c.file.size(), expected_game{game, 8});
+        const auto checked =
+            check_file([&] { return pieces(c.file, 5); }, c.file.size(), expected_game{game, 8});
         EXPECT_EQ(kinds(checked), c.problems);
         EXPECT_EQ(checked.decoded, c.decoded);
     }
@@ -132,8 +264,8 @@ TEST(LibraryReader, ScaledOffsetsMustScaleByTheCallersPointerSize)
     for (const std::uint32_t pointer_size : {4u, 8u})
     {
         SCOPED_TRACE(pointer_size);
-        const auto checked =
-            check_file(pieces(file, 7), file.size(), expected_game{game, pointer_size});
+        const auto checked = check_file([&] { return pieces(file, 7); }, file.size(),
+                                        expected_game{game, pointer_size});
         EXPECT_EQ(kinds(checked), pointer_size == 4 ? std::vector<problem_kind>{}
                                                     : std::vector{problem_kind::pointer_size});
     }

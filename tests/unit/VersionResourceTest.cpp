@@ -184,8 +184,6 @@ TEST(ReadVersionResource, FindsNoVersionInADamagedFile)
          failure(kNoInformation)},
         {"the data outside the section", with(kGame, rsrc + kDataEntry, std::uint32_t{0x100}),
          failure(kNoInformation)},
-        {"the data reaching past the section",
-         with(kGame, rsrc + kDataEntry + 4, std::uint32_t{0x1000}), failure(kNoInformation)},
         {"the data smaller than its tree", with(kGame, rsrc + kDataEntry + 4, std::uint32_t{64}),
          failure(kNoValue)},
         {"VS_VERSIONINFO shorter than its header", with(kGame, data, std::uint16_t{5}),
@@ -202,6 +200,18 @@ TEST(ReadVersionResource, FindsNoVersionInADamagedFile)
     {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(REL::read_version_resource(c.file), c.expected);
+    }
+}
+
+// A data entry's size, past the section's bytes or past 0xFFFF, is no damage: the tree is read as
+// far as the file holds it, as Windows reads it.
+TEST(ReadVersionResource, ReadsTheTreeWhateverTheDataEntrysSize)
+{
+    for (const auto& c : kSizedData)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(REL::read_version_resource(executable_with_data_size(c.size, c.padding)),
+                  success({1, 10, 32, 0}));
     }
 }
 

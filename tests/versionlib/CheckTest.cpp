@@ -22,12 +22,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -199,6 +204,16 @@ std::vector<file_case> file_cases()
              install_again},
         {"two entries for one id",
          library_file(plus(ids, {{INIPrefSettingCollection, 0x2000}})),
+         {},
+         1,
+         fail +
+             "  problem: the address library file is damaged: it has more than one entry for "
+             "id 885866\n" +
+             install_again},
+        // The plugin stops at the id twice: it never looks the others up.
+        {"two entries for one id, and an id missing",
+         library_file(
+             plus(without(ids, PlayerNameAndAddressGetter), {{INIPrefSettingCollection, 0x2000}})),
          {},
          1,
          fail +
@@ -648,6 +663,20 @@ std::vector<game_case> game_cases()
                 "  problem: the address library file is damaged: it has more than one entry for "
                 "id 88638\n" +
                 install_again},
+        // Nor does it use any object once it has met the id twice.
+        {.what = "two entries for one id, and an object misplaced",
+         .library =
+             [](const layout& game)
+         {
+             return library_file(
+                 plus(moved(fitting_ids(game), PlayerNameAndAddressGetter, game.code_end - 99),
+                      {{LookupGameSetting, game.code_start}}));
+         },
+         .code = 1,
+         .out = fail +
+                "  problem: the address library file is damaged: it has more than one entry for "
+                "id 88638\n" +
+                install_again},
         {.what = "an empty table",
          .library = [](const layout&) { return library_file({}); },
          .code = 1,
@@ -994,22 +1023,61 @@ TEST_F(Versionlib, CheckRefusesACountBeyondMemoryWithoutReadingTheFile)
 
 namespace
 {
-#ifndef _WIN32
-// A link to a device that never ends: reads stop at what the header announces, here its format.
-TEST_F(Versionlib, CheckReadsAnEndlessFileOnlyAsFarAsItsHeader)
+// A problem past the first MiB, where the reader is in its second chunk, is told at its byte.
+TEST_F(Versionlib, APositionPastTheFirstMiBIsExact)
 {
-    fs::create_symlink("/dev/zero", utf8_path(at("@lib.bin")));
+    const std::uint32_t count = 2'000'000;
+    auto entries = std::string(count, '\x91'); // the next id, one pointer on
+    entries[1'499'999] = '\x08';               // entry 1,500,000: identifier code 8
+    write("@lib.bin", library({.count = count, .version = parts(kGameVersion)}, entries));
+    // The header without a name takes 32 bytes.
+    const std::string where =
+        "byte 1500031: entry 1500000 of 2000000 has unhandled type 0x08 (identifier code 8)";
 
-    const auto result = run({"check", "@lib.bin", "--game-version", kGame});
+    const auto dumped = run({"dump", "@lib.bin"});
+    const auto checked = run({"check", "@lib.bin", "--game-version", kGame});
 
-    EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.out, at("FAIL: @lib.bin does not fit Starfield " + kGame +
-                             "\n  problem: the file is not an address library of the format "
-                             "Corbelwick reads: its format is 0, Corbelwick reads 2\n"
-                             "  fix: replace it with the current Address Library for SFSE "
-                             "plugins\n"));
+    EXPECT_EQ(dumped.code, 2);
+    EXPECT_EQ(dumped.err, at("versionlib: @lib.bin: " + where + "\n"));
+    EXPECT_EQ(checked.code, 1);
+    EXPECT_NE(checked.out.find(where), std::string::npos) << checked.out;
 }
+
+// What is not a regular file is refused in one line before anything is read: a device, on Linux
+// one that never ends, and a pipe that no one writes to, which a plain open would wait on for ever.
+TEST_F(Versionlib, CheckAndDumpReadNothingButARegularFile)
+{
+    enter();
+#ifdef _WIN32
+    const std::vector<std::pair<std::string, std::string>> cases = {{"NUL", "device"}};
+#else
+    fs::create_symlink("/dev/zero", "zero.bin");
+    ASSERT_EQ(mkfifo("fifo.bin", 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {{"zero.bin", "device"},
+                                                                    {"fifo.bin", "pipe"}};
 #endif
+    for (const auto& [name, kind] : cases)
+    {
+        for (const auto& args :
+             {std::vector<std::string_view>{"check", name, "--game-version", kGame},
+              std::vector<std::string_view>{"dump", name}})
+        {
+            SCOPED_TRACE(joined(args));
+            auto running = std::async(std::launch::async, [&] { return run(args); });
+            if (running.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
+            {
+                ADD_FAILURE() << "still waiting after 10 seconds";
+                // A writer lets an open that waits go on, so that the test can end.
+                std::ofstream("fifo.bin") << "";
+            }
+            const auto result = running.get();
+            EXPECT_EQ(result.code, 2);
+            EXPECT_EQ(result.err, "versionlib: " + name + ": cannot read: it is a " + kind +
+                                      ", not a regular file\n");
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
 } // namespace
 
 // The layers the game meets before and after the address library, each broken alone: its line

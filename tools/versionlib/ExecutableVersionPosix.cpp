@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,11 +28,7 @@ std::expected<REL::Version, std::string>
 read_executable_version(const std::filesystem::path& executable)
 {
     const auto shown = printable(path_text(executable));
-    const unique_c_file file(open_file(executable, false));
-    if (!file)
-    {
-        fail("{}: cannot open: {}", shown, error_text(errno));
-    }
+    const auto file = open_regular_file(executable);
     auto reading = REL::read_version_resource(
         [&](std::uint64_t offset, std::size_t size)
         {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 namespace versionlib
@@ -47,21 +48,22 @@ std::string_view field_name(db::file_field field)
 db::file_check read_library(const std::filesystem::path& path,
                             const std::optional<REL::Version>& game)
 {
-    const unique_c_file file(open_file(path, false));
-    if (!file)
-    {
-        fail("{}: cannot open: {}", printable(path_text(path)), error_text(errno));
-    }
+    const auto file = open_regular_file(path);
     std::error_code unknown;
-    const auto size = std::filesystem::is_regular_file(path, unknown)
-                          ? std::optional<std::uint64_t>(std::filesystem::file_size(path, unknown))
-                          : std::nullopt;
+    const auto size = std::filesystem::file_size(path, unknown);
     // The game's version and its pointers' size, which its library's offsets scale by.
     const auto expected =
         game ? std::optional(db::expected_game{*game, game::kPointerSize}) : std::nullopt;
-    auto checked = db::check_file([&](std::span<std::byte> bytes)
-                                  { return std::fread(bytes.data(), 1, bytes.size(), file.get()); },
-                                  unknown ? std::nullopt : size, expected);
+    const auto from_start = [&]
+    {
+        std::rewind(file.get());
+        return [&](std::span<std::byte> bytes)
+        {
+            return std::fread(bytes.data(), 1, bytes.size(), file.get());
+        };
+    };
+    auto checked =
+        db::check_file(from_start, unknown ? std::nullopt : std::optional(size), expected);
     if (std::ferror(file.get()))
     {
         fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace versionlib
@@ -23,6 +24,12 @@ enum class file_kind
     pipe,
     other,
 };
+
+// Opens `path`, a link followed, to read as binary when it is a regular file. Once it is open,
+// what it is goes to `kind`, told before anything is read and without waiting: a pipe that no
+// one writes to is refused at once. Null when it cannot be opened (`kind` empty, errno says why)
+// or is not a regular file.
+std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_kind>& kind);
 
 // The kind of `path` itself, a link not followed. When that cannot be told, `error` says why.
 file_kind kind_of(const std::filesystem::path& path, std::error_code& error);

@@ -2,6 +2,11 @@
 
 #include "GameFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 
 namespace versionlib
@@ -11,6 +16,52 @@ namespace fs = std::filesystem;
 std::FILE* open_file(const fs::path& path, bool for_writing)
 {
     return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
+}
+
+std::FILE* open_to_read(const fs::path& path, std::optional<file_kind>& kind)
+{
+    kind.reset();
+    // Without O_NONBLOCK, opening a pipe waits for a writer; a regular file reads the same.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return nullptr;
+    }
+    struct stat status
+    {
+    };
+    if (fstat(fd, &status) != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    kind = file_kind::other;
+    if (S_ISREG(status.st_mode))
+    {
+        kind = file_kind::regular;
+    }
+    else if (S_ISDIR(status.st_mode))
+    {
+        kind = file_kind::directory;
+    }
+    else if (S_ISFIFO(status.st_mode))
+    {
+        kind = file_kind::pipe;
+    }
+    else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+    {
+        kind = file_kind::device;
+    }
+    std::FILE* file = kind == file_kind::regular ? fdopen(fd, "rb") : nullptr;
+    if (!file)
+    {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 // Wine, which runs the game here, looks each name up so: the name as it is written first, and

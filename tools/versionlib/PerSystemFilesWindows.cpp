@@ -4,11 +4,41 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 namespace versionlib
 {
 std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
 {
     return _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
+}
+
+// Windows opens no pipe that no server offers, so nothing here waits.
+std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_kind>& kind)
+{
+    kind.reset();
+    std::FILE* file = open_file(path, false);
+    if (!file)
+    {
+        return nullptr;
+    }
+    kind = file_kind::other;
+    switch (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))))
+    {
+    case FILE_TYPE_DISK:
+        kind = file_kind::regular; // a directory does not open
+        return file;
+    case FILE_TYPE_CHAR:
+        kind = file_kind::device;
+        break;
+    case FILE_TYPE_PIPE:
+        kind = file_kind::pipe;
+        break;
+    default:
+        break;
+    }
+    std::fclose(file);
+    return nullptr;
 }
 
 // Windows compares the names itself.

@@ -45,13 +45,25 @@ std::string path_text(const std::filesystem::path& path)
     return {text.begin(), text.end()};
 }
 
-std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t limit)
+unique_c_file open_regular_file(const std::filesystem::path& path)
 {
-    const unique_c_file file(open_file(path, false));
-    if (!file)
+    std::optional<file_kind> kind;
+    unique_c_file file(open_to_read(path, kind));
+    if (file)
+    {
+        return file;
+    }
+    if (!kind)
     {
         fail("{}: cannot open: {}", printable(path_text(path)), error_text(errno));
     }
+    fail("{}: cannot read: it is a {}, not a regular file", printable(path_text(path)),
+         kind_name(*kind));
+}
+
+std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t limit)
+{
+    const auto file = open_regular_file(path);
     std::vector<std::byte> bytes;
     std::byte chunk[1 << 16];
     std::size_t count;
@@ -61,7 +73,7 @@ std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t 
     {
         bytes.insert(bytes.end(), chunk, chunk + count);
     }
-    if (std::ferror(file.get()) != 0)
+    if (std::ferror(file.get()))
     {
         fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
     }

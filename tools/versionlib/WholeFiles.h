@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UniqueFile.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <limits>
@@ -16,6 +18,10 @@ namespace versionlib
 std::filesystem::path file_path(std::string_view path);
 // The path as UTF-8 text, as given.
 std::string path_text(const std::filesystem::path& path);
+
+// The regular file at `path`, open to read: what cannot be opened, or is not a regular file (a
+// pipe, a device), fails the command before anything is read.
+unique_c_file open_regular_file(const std::filesystem::path& path);
 
 // The file's bytes, its first `limit` at most.
 std::vector<std::byte> read_file(const std::filesystem::path& path,
