@@ -31,6 +31,9 @@ if(CMAKE_CROSSCOMPILING)
         set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
         add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
     endblock()
+    # Only test programs link it, and they are stripped of debug information.
+    target_compile_options(gtest PRIVATE -g0)
+    target_compile_options(gtest_main PRIVATE -g0)
 
     # Each Windows test runs under Wine in the build tree's own prefix and home, the ones that
     # tools/wine-session.sh keeps a server up for. Without Wine's preloader, a randomised Linux

@@ -22,12 +22,12 @@ std::string GetGameINISetting(std::string name)
     const std::string_view wanted(name.c_str()); // up to the first NUL, as the game sees it
 
     const auto* setting = GetSetting(
-        GamePointer<game::INISettingCollection>(game::id::INISettingCollection, tag), wanted);
+        game_pointer<game::INISettingCollection>(game::id::INISettingCollection, tag), wanted);
     if (!setting)
     {
         LogError("no INI setting", tag);
         setting = GetSetting(
-            GamePointer<game::INIPrefSettingCollection>(game::id::INIPrefSettingCollection, tag),
+            game_pointer<game::INIPrefSettingCollection>(game::id::INIPrefSettingCollection, tag),
             wanted);
         if (!setting)
         {
@@ -35,7 +35,7 @@ std::string GetGameINISetting(std::string name)
             return {};
         }
     }
-    return SettingText(*setting);
+    return setting_text(*setting);
 }
 
 game::Setting* GetGameSettingInternal(const char* name)
@@ -47,15 +47,15 @@ game::Setting* GetGameSettingInternal(const char* name)
     }
     const auto function = REL::ID(game::id::LookupGameSetting).address();
     LogInfo(fmt::format("funcPtr.address {}", function), tag);
-    LogInfo(fmt::format("funcPtr.offset {}", OffsetInGameImage(function)), tag);
+    LogInfo(fmt::format("funcPtr.offset {}", offset_in_game_image(function)), tag);
     LogInfo(fmt::format("funcPtr.get {}", function), tag);
-    if (!IsReachable(game::id::LookupGameSetting, function, tag))
+    if (!is_reachable(game::id::LookupGameSetting, function, tag))
     {
         return nullptr;
     }
 
     auto* collection =
-        GamePointer<game::GameSettingCollection>(game::id::GameSettingCollection, tag);
+        game_pointer<game::GameSettingCollection>(game::id::GameSettingCollection, tag);
     if (!collection)
     {
         return nullptr;
@@ -70,7 +70,7 @@ std::string GetGameSetting(std::string name)
         return {};
     }
     const auto* setting = GetGameSettingInternal(name.c_str());
-    return setting ? SettingText(*setting) : std::string{};
+    return setting ? setting_text(*setting) : std::string{};
 }
 
 void SetGameSetting(std::string name, std::string text)
@@ -107,9 +107,9 @@ std::int32_t GetInterfaceLanguageIndex()
 
     const auto function = REL::ID(game::id::LanguageCodeToIndex).address();
     LogInfo(fmt::format("  funcPtr.address {}", function), tag);
-    LogInfo(fmt::format("  funcPtr.offset {}", OffsetInGameImage(function)), tag);
+    LogInfo(fmt::format("  funcPtr.offset {}", offset_in_game_image(function)), tag);
     LogInfo(fmt::format("  funcPtr.get {}", function), tag);
-    if (!IsReachable(game::id::LanguageCodeToIndex, function, tag))
+    if (!is_reachable(game::id::LanguageCodeToIndex, function, tag))
     {
         return -1;
     }

@@ -1,16 +1,21 @@
 #include "IniSettingList.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace
 {
-std::string Lowered(std::string_view text)
+// A-Z as a-z and every other byte as it is, whatever locale the game has set: the game's names
+// are ASCII, and a locale's folding of other bytes would match names the game tells apart.
+constexpr char ascii_lower(char c)
 {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_but_for_ascii_case(std::string_view left, std::string_view right)
+{
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(),
+                      [](char l, char r) { return ascii_lower(l) == ascii_lower(r); });
 }
 } // namespace
 
@@ -20,11 +25,10 @@ const game::Setting* GetSetting(const game::INISettingCollection* collection, st
     {
         return nullptr;
     }
-    const auto wanted = Lowered(name);
     for (const auto* node = &collection->settings; node; node = node->next)
     {
         const auto* setting = node->item;
-        if (setting && Lowered(setting->name ? setting->name : "") == wanted)
+        if (setting && equal_but_for_ascii_case(setting->name ? setting->name : "", name))
         {
             return setting;
         }
@@ -32,7 +36,7 @@ const game::Setting* GetSetting(const game::INISettingCollection* collection, st
     return nullptr;
 }
 
-std::string SettingText(const game::Setting& setting)
+std::string setting_text(const game::Setting& setting)
 {
     if (setting.value)
     {

@@ -13,4 +13,4 @@ const game::Setting* GetSetting(const game::INISettingCollection* collection,
                                 std::string_view name);
 
 // A setting's text: its value, else its alternate value, else "".
-std::string SettingText(const game::Setting& setting);
+std::string setting_text(const game::Setting& setting);

@@ -1,13 +1,12 @@
-// The plugin's face to the host: its identity record, the handle of the game image it patches,
-// the tagged log functions every step reports through, the load entry and the message listener.
+// The bottom of the plugin, which every layer above reports through: its identity record, the
+// handle of the game image it patches, and the tagged log functions with the hexadecimal form of
+// an address. It calls nothing of the plugin; the entry points live in PluginEntry.cpp.
 // The log functions' statements keep their lines: every record carries its statement's position,
 // and the players' guides quote them.
 
 #include "Main.h"
 
-#include "PatchSequence.h"
 #include "PluginInfo.h"
-#include "SFSE/API.h"
 #include "SFSE/PluginVersionData.h"
 #include "game/Version.h"
 
@@ -15,7 +14,8 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdint>
-#include <exception>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -42,7 +42,7 @@ const HMODULE GameModuleHandle = GetModuleHandleA("Starfield.exe");
 
 namespace
 {
-std::string Tagged(std::string_view message, std::string_view tag)
+std::string tagged(std::string_view message, std::string_view tag)
 {
     return fmt::format("[{}] {}", tag, message);
 }
@@ -51,70 +51,20 @@ std::string Tagged(std::string_view message, std::string_view tag)
 // Each function logs from its own statement, so its records carry that one source position.
 void LogInfo(std::string_view message, std::string_view tag)
 {
-    SPDLOG_LOGGER_INFO(spdlog::default_logger_raw(), "{}", Tagged(message, tag));
+    SPDLOG_LOGGER_INFO(spdlog::default_logger_raw(), "{}", tagged(message, tag));
 }
 
 void LogWarning(std::string_view message, std::string_view tag)
 {
-    SPDLOG_LOGGER_WARN(spdlog::default_logger_raw(), "{}", Tagged(message, tag));
+    SPDLOG_LOGGER_WARN(spdlog::default_logger_raw(), "{}", tagged(message, tag));
 }
 
 void LogError(std::string_view message, std::string_view tag)
 {
-    SPDLOG_LOGGER_ERROR(spdlog::default_logger_raw(), "{}", Tagged(message, tag));
+    SPDLOG_LOGGER_ERROR(spdlog::default_logger_raw(), "{}", tagged(message, tag));
 }
 
 std::string AddressToHex(std::uint64_t address)
 {
     return address == 0 ? std::string{} : fmt::format("{:X}", address);
-}
-
-void HandleOnPostDataLoad(SFSE::MessagingInterface::Message* message)
-{
-    if (message->type != SFSE::MessagingInterface::Message::kPostDataLoad)
-    {
-        return;
-    }
-    // Nothing may unwind into the host: a failed step ends the sequence, and the game goes on.
-    try
-    {
-        LogInfo("kPostDataLoad", "HandleOnPostDataLoad");
-        PatchForInterfaceLanguage();
-    }
-    catch (const std::exception& error)
-    {
-        LogError(fmt::format("{}. Shutting down.", error.what()), "HandleOnPostDataLoad");
-    }
-    catch (...)
-    {
-        LogError("Unknown exception. Shutting down.", "HandleOnPostDataLoad");
-    }
-}
-
-extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface* loadInterface)
-{
-    // The host gets true on every path; a failure is reported in the log instead.
-    try
-    {
-        SFSE::Init(loadInterface);
-        SFSE::MessagingInterface::RegisterListener("SFSE", HandleOnPostDataLoad);
-    }
-    catch (const std::exception& error)
-    {
-        LogError(fmt::format("Loading stopped: {}", error.what()), "SFSEPlugin_Load");
-    }
-    catch (...)
-    {
-        LogError("Loading stopped: unknown exception", "SFSEPlugin_Load");
-    }
-    return true;
-}
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
-{
-    if (reason == DLL_PROCESS_ATTACH)
-    {
-        DisableThreadLibraryCalls(instance);
-    }
-    return TRUE;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "SFSE/Interfaces.h"
-
 #include <windows.h>
 
 #include <cstdint>
@@ -18,8 +16,3 @@ void LogError(std::string_view message, std::string_view tag);
 
 // Upper-case hexadecimal without prefix; the empty text for 0.
 std::string AddressToHex(std::uint64_t address);
-
-// The host's message listener: acts on the post-data-load message alone.
-void HandleOnPostDataLoad(SFSE::MessagingInterface::Message* message);
-
-extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface* loadInterface);

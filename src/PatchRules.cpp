@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-std::string RemoveFullStops(std::string text)
+std::string remove_full_stops(std::string text)
 {
     std::erase(text, '.');
     return text;
 }
 
-bool IsSupportedLanguageIndex(std::int32_t index)
+bool is_supported_language_index(std::int32_t index)
 {
     return index >= kEnglishLanguageIndex && index <= 20;
 }
 
-bool IsInGameImageRange(std::uint64_t address, std::uint64_t image_base)
+bool is_in_game_image_range(std::uint64_t address, std::uint64_t image_base)
 {
     return address >= image_base && address <= 2 * image_base;
 }

@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# Builds the release twice, in two fresh build trees, and fails unless every archive comes out
-# byte for byte the same.
+# Builds the release in two fresh build trees, side by side, and fails unless every archive comes
+# out byte for byte the same:  tools/check-reproducible.sh [TREE]
+# Both trees are made here from empty, unless TREE names a configured mingw tree that the caller
+# made from empty in the same run (.ci/run's test tree in its fresh clone), which is then the
+# first: it saves building the release once more, and is as fresh as the second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for run in 1 2; do
-    rm -rf "build/reproducible-$run"
-    cmake --preset mingw -B "build/reproducible-$run" >/dev/null
-    tools/package.sh "build/reproducible-$run" "build/reproducible-$run/dist" >/dev/null
+fresh_tree() {
+    rm -rf "$1"
+    cmake --preset mingw -B "$1" >/dev/null
+}
+first=${1:-build/reproducible-1}
+second=build/reproducible-2
+if [ $# -eq 0 ]; then
+    fresh_tree "$first"
+fi
+fresh_tree "$second"
+
+# Each archive set from its own tree's dist folder, so that no file of an earlier run is compared.
+rm -rf "$first/dist"
+tools/package.sh "$first" "$first/dist" >/dev/null &
+first_packaging=$!
+tools/package.sh "$second" "$second/dist" >/dev/null &
+second_packaging=$!
+status=0
+wait "$first_packaging" || status=$?
+wait "$second_packaging" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "check-reproducible.sh: packaging failed (exit $status)" >&2
+    exit 1
+fi
+
+cmp "$first/dist/SHA256SUMS" "$second/dist/SHA256SUMS"
+for zip in "$first"/dist/*.zip; do
+    cmp "$zip" "$second/dist/$(basename "$zip")"
 done
-cmp build/reproducible-1/dist/SHA256SUMS build/reproducible-2/dist/SHA256SUMS
-for zip in build/reproducible-1/dist/*.zip; do
-    cmp "$zip" "build/reproducible-2/dist/$(basename "$zip")"
-done
-echo "reproducible:"
-cat build/reproducible-1/dist/SHA256SUMS
+echo "reproducible: $first and $second"
+cat "$first/dist/SHA256SUMS"

@@ -36,7 +36,10 @@ run_fuzzer() {
     local log=$run_dir/fuzzer.log
     echo "Fuzzing $name for ${time}s; corpus $run_dir/corpus, log $log"
     local status=0
-    "$fuzzer" -max_total_time="$time" -timeout=10 -print_final_stats=1 \
+    # libFuzzer ends the campaign after its time and an input after 10 s; the outer limit stops
+    # a fuzzer that hangs outside both, in its start or its exit, with status 124 or 137.
+    timeout --kill-after=10 $((time + 60)) \
+        "$fuzzer" -max_total_time="$time" -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$run_dir/artifacts/" "$run_dir/corpus" >"$log" 2>&1 || status=$?
 
     local artifacts=("$run_dir"/artifacts/*)

@@ -22,6 +22,13 @@ inline constexpr std::size_t kOptionalHeaderSizeAt = 20;  // from the NT signatu
 inline constexpr std::size_t kSizeOfImageAt = 56;   // in the optional header, PE32 and PE32+ alike
 inline constexpr std::size_t kSizeOfHeadersAt = 60; // likewise
 inline constexpr std::size_t kSectionHeaderSize = 40;
+// The optional header's magic for PE32 and PE32+, which differ in where the data directories
+// start (just after their count); each directory is its address and its size.
+inline constexpr std::uint16_t kPe32Magic = 0x10B;
+inline constexpr std::uint16_t kPe32PlusMagic = 0x20B;
+inline constexpr std::size_t kPe32DirectoriesAt = 96;
+inline constexpr std::size_t kPe32PlusDirectoriesAt = 112;
+inline constexpr std::size_t kDirectoryEntrySize = 8;
 } // namespace pe
 
 // What a section of an executable image may hold, from its header's Characteristics.
@@ -47,12 +54,27 @@ struct section_header
     std::uint32_t characteristics = 0;
 };
 
+// One of the optional header's data directories: the export table, the resources and the
+// others, at a relative virtual address.
+struct image_directory
+{
+    std::uint32_t virtual_address = 0;
+    std::uint32_t size = 0;
+};
+inline constexpr std::size_t kExportDirectory = 0;
+inline constexpr std::size_t kResourceDirectory = 2;
+
 // The headers of an executable: the optional header's bytes, as many as the file header gives,
 // and every section header.
 struct image_headers
 {
     std::vector<std::byte> optional_header;
     std::vector<section_header> sections;
+
+    // The data directory `index` (kExportDirectory, kResourceDirectory, ...); none when the
+    // optional header is neither PE32 nor PE32+, counts no more than `index` directories, or
+    // ends before that directory's entry does.
+    std::optional<image_directory> data_directory(std::size_t index) const;
 };
 
 // The headers read through `read`, each piece checked to be there in full before it is used;
@@ -74,21 +96,9 @@ struct image_section
     std::uint32_t virtual_address = 0;
     std::uint32_t virtual_size = 0;
     std::uint32_t characteristics = 0;
-    // Where its bytes lie in the file: SizeOfRawData bytes from PointerToRawData.
-    std::uint32_t raw_size = 0;
-    std::uint32_t raw_offset = 0;
 
     friend constexpr bool operator==(const image_section&, const image_section&) = default;
 };
-
-// One of the optional header's data directories: the export table (kExportDirectory), the
-// resources and the others, at a relative virtual address.
-struct image_directory
-{
-    std::uint32_t virtual_address = 0;
-    std::uint32_t size = 0;
-};
-inline constexpr std::size_t kExportDirectory = 0;
 
 // An executable image as its headers lay it out in memory, as offsets from its base.
 struct image_layout
@@ -96,17 +106,10 @@ struct image_layout
     std::uint64_t size = 0;         // SizeOfImage
     std::uint64_t headers_size = 0; // SizeOfHeaders: the headers lie from 0 to here
     std::vector<image_section> sections;
-    // As many as the optional header counts and holds.
-    std::vector<image_directory> directories = {};
 };
 
 // The layout from the headers at the start of `image`, an image in memory or the start of its
 // file (the headers lie alike in both); none when the bytes do not hold the headers of a Windows
 // executable, every section header included, or its optional header is too short for the sizes.
 std::optional<image_layout> read_image_layout(std::span<const std::byte> image);
-
-// Where in the file the `size` bytes at the relative virtual address `address` lie: in the
-// headers, or all within one section's bytes in the file. None when they do not lie so.
-std::optional<std::uint64_t> file_offset_of(const image_layout& layout, std::uint64_t address,
-                                            std::uint64_t size);
 } // namespace REL

@@ -93,6 +93,30 @@ std::optional<image_headers> read_image_headers(const file_bytes& read)
     return headers;
 }
 
+std::optional<image_directory> image_headers::data_directory(std::size_t index) const
+{
+    const auto& optional = optional_header;
+    if (optional.size() < 2)
+    {
+        return std::nullopt;
+    }
+    const auto magic = read_at<std::uint16_t>(optional, 0);
+    const auto directories_at = magic == pe::kPe32PlusMagic ? pe::kPe32PlusDirectoriesAt
+                                : magic == pe::kPe32Magic   ? pe::kPe32DirectoriesAt
+                                                            : 0;
+    // The count lies just before the directories; `index` is bounded first so that the entry's
+    // place cannot wrap.
+    if (directories_at == 0 || index >= optional.size() / pe::kDirectoryEntrySize ||
+        directories_at + (index + 1) * pe::kDirectoryEntrySize > optional.size() ||
+        read_at<std::uint32_t>(optional, directories_at - 4) <= index)
+    {
+        return std::nullopt;
+    }
+    const auto at = directories_at + index * pe::kDirectoryEntrySize;
+    return image_directory{read_at<std::uint32_t>(optional, at),
+                           read_at<std::uint32_t>(optional, at + 4)};
+}
+
 std::optional<image_layout> read_image_layout(std::span<const std::byte> image)
 {
     const auto headers = read_image_headers(bytes_of(image));

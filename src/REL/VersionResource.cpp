@@ -70,7 +70,6 @@ T le(std::span<const std::byte> bytes, std::size_t at)
     return value;
 }
 
-constexpr std::size_t kResourceDirectoryIndex = 2;
 constexpr std::uint32_t kVersionType = 16; // RT_VERSION
 constexpr std::uint32_t kVersionId = 1;    // VS_VERSION_INFO
 constexpr std::uint32_t kSubdirectory = 0x80000000;
@@ -153,26 +152,12 @@ std::optional<resource_directory> find_resource_directory(const file_bytes& read
     {
         return std::nullopt;
     }
-    const auto& optional = headers->optional_header;
-    const auto optional_size = optional.size();
-    if (optional_size < 2)
+    const auto directory = headers->data_directory(kResourceDirectory);
+    if (!directory || directory->virtual_address == 0)
     {
         return std::nullopt;
     }
-    // PE32+ and PE32 differ in where the data directories start.
-    const auto magic = le<std::uint16_t>(optional, 0);
-    const std::size_t directories_at = magic == 0x20B ? 112 : magic == 0x10B ? 96 : 0;
-    const auto resource_at = directories_at + 8 * kResourceDirectoryIndex;
-    if (directories_at == 0 || resource_at + 8 > optional_size ||
-        le<std::uint32_t>(optional, directories_at - 4) <= kResourceDirectoryIndex)
-    {
-        return std::nullopt;
-    }
-    const auto address = le<std::uint32_t>(optional, resource_at);
-    if (address == 0)
-    {
-        return std::nullopt;
-    }
+    const auto address = directory->virtual_address;
     for (const auto& candidate : headers->sections)
     {
         if (range_holds(candidate.virtual_address, candidate.raw_size, address, 1))

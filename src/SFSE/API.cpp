@@ -6,8 +6,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <utility>
-
 namespace SFSE
 {
 namespace detail
@@ -15,7 +13,7 @@ namespace detail
 // The host's record for `id`, null when it has none; warns when the host's record is newer
 // than the definition this plugin was built against.
 template <class T>
-const T* QueryInterface(const LoadInterface* loadInterface, InterfaceID id)
+const T* query_interface(const LoadInterface* loadInterface, InterfaceID id)
 {
     const auto* record =
         static_cast<const T*>(loadInterface->QueryInterface(static_cast<std::uint32_t>(id)));
@@ -33,7 +31,7 @@ APIStorage& APIStorage::get()
     return storage;
 }
 
-void Init(const LoadInterface* loadInterface, [[maybe_unused]] bool flag)
+void Init(const LoadInterface* loadInterface)
 {
     if (!loadInterface)
     {
@@ -52,16 +50,11 @@ void Init(const LoadInterface* loadInterface, [[maybe_unused]] bool flag)
 
     storage.handle = loadInterface->GetPluginHandle();
     storage.messaging =
-        detail::QueryInterface<MessagingInterface>(loadInterface, InterfaceID::kMessaging);
+        detail::query_interface<MessagingInterface>(loadInterface, InterfaceID::kMessaging);
     storage.trampoline =
-        detail::QueryInterface<TrampolineInterface>(loadInterface, InterfaceID::kTrampoline);
-    storage.menu = detail::QueryInterface<MenuInterface>(loadInterface, InterfaceID::kMenu);
-    storage.task = detail::QueryInterface<TaskInterface>(loadInterface, InterfaceID::kTask);
+        detail::query_interface<TrampolineInterface>(loadInterface, InterfaceID::kTrampoline);
+    storage.menu = detail::query_interface<MenuInterface>(loadInterface, InterfaceID::kMenu);
+    storage.task = detail::query_interface<TaskInterface>(loadInterface, InterfaceID::kTask);
     storage.bound = true;
-
-    for (const auto& callback : std::exchange(storage.pendingCallbacks, {}))
-    {
-        callback();
-    }
 }
 } // namespace SFSE

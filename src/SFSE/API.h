@@ -2,9 +2,7 @@
 
 #include "SFSE/Interfaces.h"
 
-#include <functional>
 #include <mutex>
-#include <vector>
 
 namespace SFSE
 {
@@ -17,13 +15,12 @@ struct APIStorage
     const MenuInterface* menu = nullptr;
     const TaskInterface* task = nullptr;
     std::mutex lock;
-    std::vector<std::function<void()>> pendingCallbacks;
     bool bound = false;
 
     static APIStorage& get();
 };
 
 // Checks the load interface, opens the plugin's log, makes the game module descriptor and binds
-// the host's interfaces. A null load interface ends the process. `flag` selects nothing.
-void Init(const LoadInterface* loadInterface, bool flag = true);
+// the host's interfaces. A null load interface ends the process.
+void Init(const LoadInterface* loadInterface);
 } // namespace SFSE

@@ -96,15 +96,9 @@ GameEnd game_end(const GameFolder::Run& played, const std::vector<std::string>& 
     {
         return {Outcome::ok, "patching done."};
     }
-    // Nothing is patched past the stop: the byte only if the log says it was written.
-    const bool byte_written = std::any_of(log.begin(), log.end(),
-                                          [](const std::string& record)
-                                          {
-                                              return record.ends_with("bytePtr new value is [2]. "
-                                                                      "Proceeding...");
-                                          });
+    // A library that does not fit leaves the game as it was: neither the byte nor the titles.
     if (last.starts_with("[SFSE] [error] ") && last.ends_with(" Shutting down.") &&
-        (byte_written ? byte_patched : byte_untouched) && titles("Mr.", "Miss."))
+        byte_untouched && titles("Mr.", "Miss."))
     {
         return {Outcome::stop, "stopped: " + last};
     }
@@ -179,14 +173,22 @@ const Object kFunctions[] = {
     {"SettingLookup", 88638}, {"LanguageFunction", 211747}, {"Getter", 113039}};
 const Object kGetter = kFunctions[2];
 
-Library misplaced(const Object& object, std::string_view placement, const wchar_t* where)
+// The language is where the game reads it with the object in question: in the preferences for
+// their collection, else in the INI settings.
+Library misplaced(const Object& object, std::string_view placement, const wchar_t* where,
+                  bool language_from_preferences)
 {
     return {object.name + std::string(placement),
             {L"--place", std::to_wstring(object.id) + L"=" + where},
             Outcome::stop,
             problem_kind::misplaced,
             false,
-            object.id == kPreferencesId};
+            language_from_preferences};
+}
+
+Library misplaced(const Object& object, std::string_view placement, const wchar_t* where)
+{
+    return misplaced(object, placement, where, object.id == kPreferencesId);
 }
 
 std::vector<Library> libraries()
@@ -263,11 +265,28 @@ std::vector<Library> libraries()
     {
         table.push_back(misplaced(function, "AtAVariable", L"data"));
     }
+    // An INI collection misplaced or missing while the language comes from the other one, which
+    // this start could do without.
+    table.push_back({"NoINIPreferencesWithTheLanguageInTheINISettings",
+                     {L"--omit", std::to_wstring(kPreferencesId)},
+                     Outcome::fatal,
+                     problem_kind::missing_id});
+    for (const auto& [placement, where] : {std::pair{"PastTheImage", L"past-image"},
+                                           {"InCode", L"code"},
+                                           {"InReadOnlyData", L"rodata"}})
+    {
+        table.push_back(misplaced(kVariables[0],
+                                  std::string(placement) + "WithTheLanguageInThePreferences", where,
+                                  true));
+        table.push_back(misplaced(kVariables[1],
+                                  std::string(placement) + "WithTheLanguageInTheINISettings", where,
+                                  false));
+    }
     return table;
 }
 
 // A refusal added to the plugin's rules needs a row here; those a game folder of the stand-in
-// cannot show have tests of their own (AddressLibraryTest: another module's published table, a
+// cannot show have tests of their own (LibraryLoadingTest: another module's published table, a
 // count beyond memory; and the header cut short in versionlib's and the unit tests).
 TEST(AgreementTable, HasARowForEveryRefusalAGameFolderCanShow)
 {

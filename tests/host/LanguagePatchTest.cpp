@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -539,7 +540,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DamagedLibrary>& info) { return info.param.name; });
 
 // An entry that puts one of the plugin's objects outside the game image, or a function outside its
-// code, is an error line and a neutral result: nothing is read, called or written through it.
+// code, is an error line and a neutral result: nothing is read, called or written through it. And
+// such a library does not fit the game, so the sequence stops before its first change: the byte
+// and the titles stay as they were, also when this start could do without the object.
 struct MisplacedObject
 {
     std::string name;
@@ -547,7 +550,6 @@ struct MisplacedObject
     std::uint64_t id;
     std::string error; // the error line without the address, "@" standing for it
     std::string last_record;
-    std::string byte_after = "1 returns 1";
 
     friend void PrintTo(const MisplacedObject& object, std::ostream* out) { *out << object.name; }
 };
@@ -574,7 +576,7 @@ TEST_P(MisplacedObjects, AreNeverReachedThrough)
     ASSERT_FALSE(logged.empty());
     EXPECT_NE(std::find(logged.begin(), logged.end(), error), logged.end()) << error;
     EXPECT_EQ(logged.back(), with_address(GetParam().last_record));
-    EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), GetParam().byte_after);
+    EXPECT_EQ(after(result.output, "PlayerNameAndAddressGetter byte"), "1 returns 1");
     EXPECT_EQ(title_after(result.output, kMr), "[Mr.]");
     EXPECT_EQ(title_after(result.output, kMiss), "[Miss.]");
 }
@@ -585,6 +587,13 @@ const std::string kNoLanguage =
 const std::string kGetterNotCode =
     kStop +
     "PlayerNameAndAddressGetter_func.address [@] is outside the game's code. Shutting down.";
+// The sequence's own check of every object before its first change.
+const std::string kLookupNotCode =
+    kStop + "LookupGameSetting (id 88638) at [@] is outside the game's code. Shutting down.";
+const std::string kGameSettingsOutside =
+    kStop + "GameSettingCollection (id 879099) at [@] is outside the game image. Shutting down.";
+const std::string kPreferencesOutside =
+    kStop + "INIPrefSettingCollection (id 885866) at [@] is outside the game image. Shutting down.";
 
 INSTANTIATE_TEST_SUITE_P(
     SixIds, MisplacedObjects,
@@ -602,17 +611,13 @@ INSTANTIATE_TEST_SUITE_P(
         MisplacedObject{"SettingLookupPastTheImage",
                         {L"--language", L"fr", L"--place", L"88638=past-image"},
                         88638,
-                        "[error] [GetGameSettingInternal] LookupGameSetting (id 88638) at [@] is "
-                        "outside the game's code.",
-                        kNoMr,
-                        "2 returns 2"},
+                        kLookupNotCode,
+                        kLookupNotCode},
         MisplacedObject{"SettingLookupAtAVariable",
                         {L"--language", L"fr", L"--place", L"88638=data"},
                         88638,
-                        "[error] [GetGameSettingInternal] LookupGameSetting (id 88638) at [@] is "
-                        "outside the game's code.",
-                        kNoMr,
-                        "2 returns 2"},
+                        kLookupNotCode,
+                        kLookupNotCode},
         MisplacedObject{"LanguageFunctionPastTheImage",
                         {L"--language", L"fr", L"--place", L"211747=past-image"},
                         211747,
@@ -628,10 +633,8 @@ INSTANTIATE_TEST_SUITE_P(
         MisplacedObject{"GameSettingsPastTheImage",
                         {L"--language", L"fr", L"--place", L"879099=past-image"},
                         879099,
-                        "[error] [GetGameSettingInternal] GameSettingCollection (id 879099) at [@] "
-                        "is outside the game image.",
-                        kNoMr,
-                        "2 returns 2"},
+                        kGameSettingsOutside,
+                        kGameSettingsOutside},
         MisplacedObject{"INISettingsPastTheImage",
                         {L"--language", L"fr", L"--place", L"885862=past-image"},
                         885862,
@@ -643,7 +646,21 @@ INSTANTIATE_TEST_SUITE_P(
                         885866,
                         "[error] [GetGameINISetting] INIPrefSettingCollection (id 885866) at [@] "
                         "is outside the game image.",
-                        kNoLanguage}),
+                        kNoLanguage},
+        // This start finds the language in the other collection, and would patch without the
+        // misplaced one.
+        MisplacedObject{"INISettingsPastTheImageWithTheLanguageInThePreferences",
+                        {L"--pref-language", L"fr", L"--place", L"885862=past-image"},
+                        885862,
+                        "[error] [GetGameINISetting] INISettingCollection (id 885862) at [@] is "
+                        "outside the game image.",
+                        kStop + "INISettingCollection (id 885862) at [@] is outside the game "
+                                "image. Shutting down."},
+        MisplacedObject{"INIPreferencesPastTheImageWithTheLanguageInTheINISettings",
+                        {L"--language", L"fr", L"--place", L"885866=past-image"},
+                        885866,
+                        kPreferencesOutside,
+                        kPreferencesOutside}),
     [](const testing::TestParamInfo<MisplacedObject>& info) { return info.param.name; });
 
 // Inside the image, but where an object of its kind cannot be: a variable anywhere but in
@@ -655,32 +672,34 @@ std::vector<MisplacedObject> misplaced_inside_the_image()
     {
         std::string name;
         std::uint64_t id;
-        std::string tag;
-        std::string last_record; // the sequence's stop when the object cannot be reached
-        std::string byte_after;
+        // The step whose error line names the object, and the sequence's stop after it; none
+        // for those that the language read does not need, which the sequence's own check stops at.
+        std::string tag = "HandleOnPostDataLoad";
+        std::optional<std::string> last_record;
         const wchar_t* language = L"--language";
     };
     const Object variables[] = {
-        {"INISettings", 885862, "GetGameINISetting", kNoLanguage, "1 returns 1"},
-        {"INIPreferences", 885866, "GetGameINISetting", kNoLanguage, "1 returns 1",
-         L"--pref-language"},
-        {"GameSettings", 879099, "GetGameSettingInternal", kNoMr, "2 returns 2"},
+        {"INISettings", 885862, "GetGameINISetting", kNoLanguage},
+        {"INIPreferences", 885866, "GetGameINISetting", kNoLanguage, L"--pref-language"},
+        {"GameSettings", 879099, "HandleOnPostDataLoad", std::nullopt},
     };
     const Object functions[] = {
-        {"SettingLookup", 88638, "GetGameSettingInternal", kNoMr, "2 returns 2"},
-        {"LanguageFunction", 211747, "GetInterfaceLanguageIndex", kNoLanguage, "1 returns 1"},
+        {"SettingLookup", 88638, "HandleOnPostDataLoad", std::nullopt},
+        {"LanguageFunction", 211747, "GetInterfaceLanguageIndex", kNoLanguage},
     };
     const auto row = [](const Object& object, std::string_view placement, const wchar_t* where,
                         std::string_view what)
     {
         const auto name = std::string(game::used_object_of(object.id).name);
+        const auto error =
+            fmt::format("[error] [{}] {} (id {}) at [@] {}{}", object.tag, name, object.id, what,
+                        object.last_record ? "" : " Shutting down.");
         return MisplacedObject{
             object.name + std::string(placement),
             {object.language, L"fr", L"--place", std::to_wstring(object.id) + L"=" + where},
             object.id,
-            fmt::format("[error] [{}] {} (id {}) at [@] {}", object.tag, name, object.id, what),
-            object.last_record,
-            object.byte_after};
+            error,
+            object.last_record.value_or(error)};
     };
     constexpr std::string_view not_data = "is not in the game's writable data.";
     constexpr std::string_view not_code = "is outside the game's code.";

@@ -1,6 +1,7 @@
 #include "StandIn.h"
 
 #include "PluginInfo.h"
+#include "support/GameVersion.h"
 #include "support/SourceLine.h"
 
 #include <fmt/format.h>
@@ -260,6 +261,12 @@ std::string opening_record()
     const auto line = source_line(source_file(L"src/SFSE/Logger.cpp"), "SPDLOG_INFO(");
     return "[SFSE] [info] [Logger.cpp:" + std::to_string(line) +
            "] " CORBELWICK_NAME " " CORBELWICK_RELEASE_VERSION;
+}
+
+std::wstring mapping_name(bool steam)
+{
+    return L"CommonLibSF-Offsets-v2-" + fs::path(kGameVersion.text("-")).wstring() +
+           (steam ? L"-0" : L"-1");
 }
 
 std::string cannot_load_message(const fs::path& path, std::string_view platform)

@@ -93,6 +93,9 @@ std::string opening_record();
 
 std::string utf8(const std::filesystem::path& path);
 
+// The shared mapping of the game's table for a store, as every loader names it.
+std::wstring mapping_name(bool steam);
+
 // The fatal message of an address library that was found but cannot be read in full.
 std::string cannot_load_message(const std::filesystem::path& path, std::string_view platform);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace
@@ -59,6 +60,78 @@ TEST(ImageHeaders, GivesTheOptionalHeaderAndEverySectionsFileAndMemoryPlaces)
     std::memcpy(&image[0x80 + 20], &too_short, sizeof too_short);
     EXPECT_TRUE(REL::read_image_headers(REL::bytes_of(image)));
     EXPECT_FALSE(REL::read_image_layout(image));
+}
+
+// A data directory is read only where the header counts it and holds its whole entry; a damaged
+// header gives none rather than bytes past its end.
+TEST(ImageHeaders, DataDirectoryOnlyWhereCountedAndHeldWhole)
+{
+    // An optional header of `size` bytes counting `count` directories, directory i at
+    // {0x1000 * (i + 1), 0x10 * (i + 1)} as far as the bytes hold it.
+    const auto optional_header = [](std::uint16_t magic, std::size_t size, std::uint32_t count)
+    {
+        std::vector<std::byte> bytes(size);
+        const auto put = [&](std::size_t at, std::uint32_t value)
+        {
+            if (at + sizeof value <= bytes.size())
+            {
+                std::memcpy(&bytes[at], &value, sizeof value);
+            }
+        };
+        if (size >= 2)
+        {
+            std::memcpy(bytes.data(), &magic, sizeof magic);
+        }
+        const std::size_t directories_at = magic == 0x20B ? 112 : 96;
+        put(directories_at - 4, count);
+        for (std::uint32_t i = 0; i < 16; ++i)
+        {
+            put(directories_at + 8 * i, 0x1000 * (i + 1));
+            put(directories_at + 8 * i + 4, 0x10 * (i + 1));
+        }
+        return bytes;
+    };
+    const std::optional<REL::image_directory> none;
+    const auto directory = [](std::uint32_t i)
+    {
+        return std::optional(REL::image_directory{0x1000 * (i + 1), 0x10 * (i + 1)});
+    };
+    const struct
+    {
+        const char* what;
+        std::uint16_t magic;
+        std::size_t size;
+        std::uint32_t count;
+        std::size_t index;
+        std::optional<REL::image_directory> expected;
+    } cases[] = {
+        {"PE32+, the export directory", 0x20B, 240, 16, REL::kExportDirectory, directory(0)},
+        {"PE32+, the resource directory", 0x20B, 240, 16, REL::kResourceDirectory, directory(2)},
+        {"PE32, 16 bytes earlier", 0x10B, 224, 16, REL::kResourceDirectory, directory(2)},
+        {"the last one counted", 0x20B, 240, 16, 15, directory(15)},
+        {"past the count of 16", 0x20B, 240, 16, 16, none},
+        {"a count of 2, the one below it", 0x20B, 240, 2, 1, directory(1)},
+        {"a count of 2 is smaller than the index", 0x20B, 240, 2, REL::kResourceDirectory, none},
+        {"a count of 0", 0x20B, 240, 0, REL::kExportDirectory, none},
+        {"the header ends within the entry", 0x20B, 112 + 16 + 4, 16, REL::kResourceDirectory,
+         none},
+        {"the header ends with the entry before", 0x20B, 112 + 16 + 4, 16, 1, directory(1)},
+        {"the header ends before the count", 0x20B, 110, 16, REL::kExportDirectory, none},
+        {"an index that would wrap", 0x20B, 240, 0xFFFFFFFF, ~std::size_t{0}, none},
+        {"neither PE32 nor PE32+", 0x107, 240, 16, REL::kExportDirectory, none},
+        {"no optional header", 0x20B, 0, 16, REL::kExportDirectory, none},
+    };
+    for (const auto& c : cases)
+    {
+        REL::image_headers headers{optional_header(c.magic, c.size, c.count), {}};
+        const auto got = headers.data_directory(c.index);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.what;
+        if (got)
+        {
+            EXPECT_EQ(got->virtual_address, c.expected->virtual_address) << c.what;
+            EXPECT_EQ(got->size, c.expected->size) << c.what;
+        }
+    }
 }
 
 TEST(RangeHolds, OnlyRangesWhollyWithin)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -63,6 +65,32 @@ TEST(GetSetting, OnlyAToZAreFolded)
     EXPECT_EQ(GetSetting(collection.get(), "s\xE9t\xE9:General"), nullptr);
 }
 
+// The game may set a locale whose folding takes in more letters, as code page 1252 folds \xC9
+// into \xE9; the names stay told apart. Where no such locale exists, nothing to show.
+TEST(GetSetting, OnlyAToZAreFoldedWhateverTheLocale)
+{
+    struct restored_locale
+    {
+        std::string name = std::setlocale(LC_CTYPE, nullptr);
+        ~restored_locale() { std::setlocale(LC_CTYPE, name.c_str()); }
+    } const restore;
+    // Asked at run time: the compiler may fold a constant argument as the C locale would.
+    volatile int capital = 0xC9;
+    const auto folds_beyond_ascii = [&capital](const char* name)
+    {
+        return std::setlocale(LC_CTYPE, name) && std::tolower(capital) == 0xE9;
+    };
+    if (!folds_beyond_ascii(".1252") && !folds_beyond_ascii("fr_FR.ISO-8859-1") &&
+        !folds_beyond_ascii("de_DE.ISO-8859-1"))
+    {
+        GTEST_SKIP() << "no locale here folds letters beyond A-Z";
+    }
+    auto accented = setting("s\xC9t\xE9:General");
+    const Collection collection{&accented};
+    EXPECT_EQ(GetSetting(collection.get(), "s\xE9t\xE9:General"), nullptr);
+    EXPECT_EQ(GetSetting(collection.get(), "S\xC9T\xE9:GENERAL"), &accented);
+}
+
 TEST(GetSetting, TheFirstMatchInListOrderWins)
 {
     auto first = setting("sName:A");
@@ -89,9 +117,9 @@ TEST(GetSetting, EmptyListsNamelessSettingsAndMissingCollectionsFindNothing)
 
 TEST(SettingText, IsTheValueElseTheAlternateElseEmpty)
 {
-    EXPECT_EQ(SettingText(setting("n", "value", "alternate")), "value");
-    EXPECT_EQ(SettingText(setting("n", nullptr, "alternate")), "alternate");
-    EXPECT_EQ(SettingText(setting("n", nullptr, nullptr)), "");
-    EXPECT_EQ(SettingText(setting("n", "", "alternate")), "");
+    EXPECT_EQ(setting_text(setting("n", "value", "alternate")), "value");
+    EXPECT_EQ(setting_text(setting("n", nullptr, "alternate")), "alternate");
+    EXPECT_EQ(setting_text(setting("n", nullptr, nullptr)), "");
+    EXPECT_EQ(setting_text(setting("n", "", "alternate")), "");
 }
 } // namespace

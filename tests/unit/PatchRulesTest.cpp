@@ -15,7 +15,7 @@ TEST(RemoveFullStops, DropsEveryFullStopAndKeepsTheRest)
     };
     for (const auto& [text, expected] : cases)
     {
-        EXPECT_EQ(RemoveFullStops(text), expected) << text;
+        EXPECT_EQ(remove_full_stops(text), expected) << text;
     }
 }
 
@@ -23,23 +23,23 @@ TEST(IsSupportedLanguageIndex, RunsFromEnglishTo20)
 {
     for (const std::int32_t index : {1, 2, 20})
     {
-        EXPECT_TRUE(IsSupportedLanguageIndex(index)) << index;
+        EXPECT_TRUE(is_supported_language_index(index)) << index;
     }
     for (const std::int32_t index : {-1, 0, 21, INT32_MIN, INT32_MAX})
     {
-        EXPECT_FALSE(IsSupportedLanguageIndex(index)) << index;
+        EXPECT_FALSE(is_supported_language_index(index)) << index;
     }
 }
 
 TEST(IsInGameImageRange, IncludesTheBaseAndTwiceTheBase)
 {
     constexpr std::uint64_t base = 0x140000000;
-    EXPECT_FALSE(IsInGameImageRange(base - 1, base));
-    EXPECT_TRUE(IsInGameImageRange(base, base));
-    EXPECT_TRUE(IsInGameImageRange(base + 0x1000, base));
-    EXPECT_TRUE(IsInGameImageRange(2 * base, base));
-    EXPECT_FALSE(IsInGameImageRange(2 * base + 1, base));
+    EXPECT_FALSE(is_in_game_image_range(base - 1, base));
+    EXPECT_TRUE(is_in_game_image_range(base, base));
+    EXPECT_TRUE(is_in_game_image_range(base + 0x1000, base));
+    EXPECT_TRUE(is_in_game_image_range(2 * base, base));
+    EXPECT_FALSE(is_in_game_image_range(2 * base + 1, base));
     // Without a game image every address is out of range but 0 itself.
-    EXPECT_FALSE(IsInGameImageRange(base, 0));
+    EXPECT_FALSE(is_in_game_image_range(base, 0));
 }
 } // namespace

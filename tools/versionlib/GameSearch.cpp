@@ -5,6 +5,7 @@
 #include "KeyValues.h"
 #include "PerSystemFiles.h"
 #include "Translate.h"
+#include "UniqueFile.h"
 #include "WholeFiles.h"
 
 #include "util/LogText.h"
@@ -57,7 +58,7 @@ std::string_view fault_text(key_values_fault fault)
 // The text of the file at `path`, or why it cannot be read.
 std::optional<std::string> read_text(const fs::path& path, std::string& why)
 {
-    std::FILE* file = open_file(path, false);
+    const unique_c_file file(open_file(path, false));
     if (!file)
     {
         why = error_text(errno);
@@ -67,13 +68,12 @@ std::optional<std::string> read_text(const fs::path& path, std::string& why)
     char chunk[1 << 14];
     std::size_t count;
     while (text.size() <= kLargestLibraryList &&
-           (count = std::fread(chunk, 1, sizeof chunk, file)) != 0)
+           (count = std::fread(chunk, 1, sizeof chunk, file.get())) != 0)
     {
         text.append(chunk, count);
     }
-    const bool failed = std::ferror(file) != 0;
+    const bool failed = std::ferror(file.get()) != 0;
     const int error = errno;
-    std::fclose(file);
     if (failed)
     {
         why = error_text(error);

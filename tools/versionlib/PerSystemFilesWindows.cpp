@@ -1,5 +1,7 @@
 #include "PerSystemFiles.h"
 
+#include "UniqueFile.h"
+
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -8,6 +10,26 @@
 
 namespace versionlib
 {
+namespace
+{
+// What GetFileType tells of an open handle; one on disk is a regular file unless its attributes
+// say more.
+file_kind kind_by_type(HANDLE handle)
+{
+    switch (GetFileType(handle))
+    {
+    case FILE_TYPE_DISK:
+        return file_kind::regular;
+    case FILE_TYPE_CHAR:
+        return file_kind::device;
+    case FILE_TYPE_PIPE:
+        return file_kind::pipe;
+    default:
+        return file_kind::other;
+    }
+}
+} // namespace
+
 std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
 {
     return _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
@@ -17,28 +39,14 @@ std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
 std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_kind>& kind)
 {
     kind.reset();
-    std::FILE* file = open_file(path, false);
+    unique_c_file file(open_file(path, false));
     if (!file)
     {
         return nullptr;
     }
-    kind = file_kind::other;
-    switch (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))))
-    {
-    case FILE_TYPE_DISK:
-        kind = file_kind::regular; // a directory does not open
-        return file;
-    case FILE_TYPE_CHAR:
-        kind = file_kind::device;
-        break;
-    case FILE_TYPE_PIPE:
-        kind = file_kind::pipe;
-        break;
-    default:
-        break;
-    }
-    std::fclose(file);
-    return nullptr;
+    // A directory does not open, so a file on disk is a regular one.
+    kind = kind_by_type(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get()))));
+    return kind == file_kind::regular ? file.release() : nullptr;
 }
 
 // Windows compares the names itself.
@@ -67,40 +75,28 @@ file_kind kind_of(const std::filesystem::path& path, std::error_code& error)
         return file_kind::other;
     }
 
-    auto kind = file_kind::other;
-    FILE_ATTRIBUTE_TAG_INFO info{};
-    switch (GetFileType(file.get()))
+    const auto kind = kind_by_type(file.get());
+    if (kind != file_kind::regular)
     {
-    case FILE_TYPE_CHAR:
-        kind = file_kind::device;
-        break;
-    case FILE_TYPE_PIPE:
-        kind = file_kind::pipe;
-        break;
-    case FILE_TYPE_DISK:
-        if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info))
-        {
-            error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
-        }
-        else if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                 (info.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
-                  info.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT))
-        {
-            kind = file_kind::symbolic_link;
-        }
-        else if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        {
-            kind = file_kind::directory;
-        }
-        else
-        {
-            // Other reparse points, such as files kept in the cloud, are files all the same.
-            kind = file_kind::regular;
-        }
-        break;
-    default:
-        break;
+        return kind;
     }
-    return kind;
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info))
+    {
+        error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+        return file_kind::other;
+    }
+    if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (info.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
+         info.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT))
+    {
+        return file_kind::symbolic_link;
+    }
+    if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    {
+        return file_kind::directory;
+    }
+    // Other reparse points, such as files kept in the cloud, are files all the same.
+    return file_kind::regular;
 }
 } // namespace versionlib

@@ -14,13 +14,6 @@ namespace versionlib
 namespace
 {
 constexpr std::string_view kRecordExport = "SFSEPlugin_Version";
-// Where the optional header holds the data directories, PE32+ and PE32, and the export
-// directory's place among them.
-constexpr std::uint16_t kPe32Plus = 0x20B;
-constexpr std::uint16_t kPe32 = 0x10B;
-constexpr std::size_t kPe32PlusDirectoriesAt = 112;
-constexpr std::size_t kPe32DirectoriesAt = 96;
-constexpr std::size_t kExportDirectoryIndex = 0;
 // The export directory's counts and tables, and a bound on the names read from it.
 constexpr std::size_t kExportDirectorySize = 40;
 constexpr std::size_t kFunctionCountAt = 20;
@@ -89,19 +82,8 @@ class mapped_file
     // The export directory's address, from the optional header's data directories.
     std::optional<std::uint32_t> export_directory() const
     {
-        const auto& optional = headers_.optional_header;
-        const auto magic = value_in<std::uint16_t>(optional, 0);
-        if (!magic || (*magic != kPe32Plus && *magic != kPe32))
-        {
-            return std::nullopt;
-        }
-        const auto directories = *magic == kPe32Plus ? kPe32PlusDirectoriesAt : kPe32DirectoriesAt;
-        const auto count = value_in<std::uint32_t>(optional, directories - 4);
-        if (!count || *count <= kExportDirectoryIndex)
-        {
-            return std::nullopt;
-        }
-        return value_in<std::uint32_t>(optional, directories + 8 * kExportDirectoryIndex);
+        const auto directory = headers_.data_directory(REL::kExportDirectory);
+        return directory ? std::optional(directory->virtual_address) : std::nullopt;
     }
 
   private:
