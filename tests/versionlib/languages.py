@@ -23,7 +23,7 @@ NAMES = {"OK", "FAIL", "Starfield", "SFSE", "Corbelwick", "Steam", "Microsoft", 
          "OneDrive", "Windows", "Linux", "Deck", "Data", "Documents", "My", "Games", "Logs"}
 # English words that a sentence in English has and none of the other six languages uses.
 ENGLISH = re.compile(r"\b(the|is|are|not|and|with|does|cannot|this|there|your|fits|missing|"
-                     r"install|found|should|which|when|from|into)\b")
+                     r"install|found|should|which|when|from|into|too)\b")
 
 
 def run(command, language, by_environment, extra=()):

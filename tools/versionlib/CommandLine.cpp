@@ -38,16 +38,15 @@ bool is_decimal(std::string_view text)
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
-} // namespace
 
-std::string error_text(int code)
+// The player's language's text for the C library's error number `code`, for the errors a file
+// commonly meets; none in English, and none for the others, whose words differ between systems.
+std::optional<std::string_view> translated_error(int code)
 {
-    std::string english = std::strerror(code);
     if (current_language() == kLanguages[0])
     {
-        return english;
+        return std::nullopt;
     }
-    // The C library's words, which differ between systems, stay in English.
     constexpr std::pair<int, std::string_view> known[] = {
         {ENOENT, marked("No such file or directory")},
         {EACCES, marked("Permission denied")},
@@ -63,10 +62,31 @@ std::string error_text(int code)
     {
         if (number == code)
         {
-            return std::string(tr(text));
+            return tr(text);
         }
     }
-    return english;
+    return std::nullopt;
+}
+} // namespace
+
+std::string error_text(int code)
+{
+    const auto translated = translated_error(code);
+    return translated ? std::string(*translated) : std::strerror(code);
+}
+
+std::string error_text(const std::error_code& error)
+{
+    // One of the C library's errors, or one of Windows' that stands for one of them.
+    const auto condition = error.default_error_condition();
+    if (condition.category() == std::generic_category())
+    {
+        if (const auto translated = translated_error(condition.value()))
+        {
+            return std::string(*translated);
+        }
+    }
+    return error.message();
 }
 
 std::string printable(std::string_view text)

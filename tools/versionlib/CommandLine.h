@@ -42,6 +42,8 @@ template <class... Args>
 // The C library's text for the error number `code`, in the player's language for the errors a
 // file commonly meets.
 std::string error_text(int code);
+// The system's text for `error`, in the player's language when it is one of those errors.
+std::string error_text(const std::error_code& error);
 
 // `text` fit for a one-line message: control bytes escaped as the log escapes them, long texts
 // cut, never inside a UTF-8 sequence.

@@ -89,7 +89,7 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
     const auto kind = kind_of(target, unknown);
     if (unknown)
     {
-        fail("{}: cannot write: {}", printable(path), unknown.message());
+        fail("{}: cannot write: {}", printable(path), error_text(unknown));
     }
     if (kind != file_kind::absent && kind != file_kind::regular)
     {
@@ -120,7 +120,7 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
     if (renamed)
     {
         std::filesystem::remove(temporary, ignored);
-        fail("{}: cannot write: {}", printable(path), renamed.message());
+        fail("{}: cannot write: {}", printable(path), error_text(renamed));
     }
 }
 } // namespace versionlib
