@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Runs versionlib in English and in each other language on the same arguments and fails unless
 every language gives the same exit status, the same --json codes, every line of the English run
-translated and every file name of it still named:
+translated, and every file name and quoted log line of it still there as it is:
    languages.py [--by-environment VARIABLE] [--json] [--any-length] -- COMMAND... ARGUMENTS...
 Each language is chosen with --lang XX, or with --by-environment through VARIABLE=xx_XX.UTF-8,
 the other locale variables unset: LANG as a Linux desktop or a Steam Deck sets it, or LC_ALL,
-from which Wine takes the Windows display language even where the machine has no such locale. With --json the command
-is also run with --json, and the codes of its findings compared. Each language writes as many
-lines as English, unless --any-length (a text that a translation may wrap otherwise). Prints what it ran and "same
-outcome in N languages", or what differs."""
+from which Wine takes the Windows display language even where the machine has no such locale.
+With --json the command is also run with --json, and the codes of its findings compared. Each
+language writes as many lines as English, unless --any-length (a text that a translation may wrap
+otherwise). Prints what it ran and "same outcome in N languages", or what differs."""
 
 import json
 import os
@@ -58,6 +58,13 @@ def sentence(line):
 
 def file_names(text):
     return set(re.findall(r"[^\s\"'(),;:«»„“”「」]+\.(?:exe|dll|bin|txt|log|ini|vdf|csv)\b", text))
+
+
+def quoted(text):
+    """The log lines the run quotes: SFSE's, in double quotes after sfse.txt, and the plugin's line
+    that ended the last start, from its time on."""
+    return (set(re.findall(r'sfse\.txt ?: ("[^\n]*")', text)) |
+            set(re.findall(r"\[\d{4}-\d\d-\d\d [^\n]*", text)))
 
 
 def codes(value):
@@ -116,6 +123,8 @@ def main(argv):
                 problems.append(f"{where}: English \"{left.group(0)}\" in: {line}")
         for name in sorted(name for name in file_names(english) if name not in text):
             problems.append(f"{where}: {name} is no longer named")
+        for quote in sorted(quote for quote in quoted(english) if quote not in text):
+            problems.append(f"{where}: {quote} is no longer quoted as it is")
         if with_json:
             _, _, document = run(command, language, by_environment, ["--json"])
             document = json.loads(document)
