@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build make g++ clang-14 libclang-rt-14-dev clang-format zip git python3
+    cmake ninja-build make g++ clang-14 libclang-rt-14-dev clang-format zip git python3 python3-polib gettext
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
     wine64
     libspdlog-dev libfmt-dev nlohmann-json3-dev

@@ -3,9 +3,14 @@
 # program it starts, as a double-click in Explorer gives it a window of its own. Prints what the
 # window showed, without the terminal's control sequences, then "exit status N". When the window
 # shows "Press Enter", it waits a second, prints "waiting for Enter" if the program has not ended,
-# and types Enter.
-#   console.sh COMMAND...
+# and types Enter. With --prompt TEXT it looks for TEXT instead, the prompt in another language.
+#   console.sh [--prompt TEXT] COMMAND...
 set -u
+prompt="Press Enter"
+if [ "$1" = --prompt ]; then
+    prompt=$2
+    shift 2
+fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
@@ -23,7 +28,7 @@ pid=$!
 exec 3>"$dir/keys"
 tries=0
 while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 300 ]; do
-    if shown | tr -d '\n' | grep -qF "Press Enter"; then
+    if shown | tr -d '\n' | grep -qF "$prompt"; then
         sleep 1
         if kill -0 "$pid" 2>/dev/null; then
             echo "waiting for Enter" >"$dir/note"

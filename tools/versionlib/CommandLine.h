@@ -1,6 +1,7 @@
 #pragma once
 
 #include "REL/Version.h"
+#include "Translate.h"
 
 #include <fmt/format.h>
 
@@ -26,7 +27,7 @@ inline constexpr int kVersionlibCheckFailed = 1; // check found problems, each o
 inline constexpr int kVersionlibBadInput = 2;    // bad arguments or unreadable input, one line
 
 // Ends the command with one line on stderr and kVersionlibBadInput; the text is already free of
-// line breaks.
+// line breaks, and in the player's language (say).
 struct command_error
 {
     std::string message;
@@ -35,8 +36,14 @@ struct command_error
 template <class... Args>
 [[noreturn]] void fail(fmt::format_string<Args...> format, Args&&... args)
 {
-    throw command_error{fmt::format(format, std::forward<Args>(args)...)};
+    throw command_error{say(format, std::forward<Args>(args)...)};
 }
+
+// The C library's text for the error number `code`, in the player's language for the errors a
+// file commonly meets.
+std::string error_text(int code);
+// The system's text for `error`, in the player's language when it is one of those errors.
+std::string error_text(const std::error_code& error);
 
 // `text` fit for a one-line message: control bytes escaped as the log escapes them, long texts
 // cut, never inside a UTF-8 sequence.

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Csv.h"
 #include "Library.h"
+#include "Translate.h"
 #include "WholeFiles.h"
 
 #include "REL/LibraryEncoder.h"
@@ -63,8 +64,8 @@ int pack(std::span<const std::string_view> args, std::ostream& out)
     const auto entries = read_csv(in_path);
     const auto bytes = db::encode_file(version, pointer_size, parsed.name.value_or(""), entries);
     write_file(out_path, bytes);
-    out << fmt::format("{}: {} entries, {} bytes\n", printable(out_path), entries.size(),
-                       bytes.size());
+    out << say("{}: {} entries, {} bytes", printable(out_path), entries.size(), bytes.size())
+        << '\n';
     return kVersionlibOk;
 }
 } // namespace versionlib

@@ -1,5 +1,6 @@
 #include "Console.h"
 
+#include "Translate.h"
 #include "util/Text.h"
 
 #include <windows.h>
@@ -84,7 +85,7 @@ bool has_console_of_its_own()
 
 void wait_for_enter()
 {
-    std::cout << "Press Enter to close this window." << std::flush;
+    std::cout << tr("Press Enter to close this window.") << std::flush;
     std::string line;
     std::getline(std::cin, line);
 }

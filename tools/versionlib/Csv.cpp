@@ -1,6 +1,7 @@
 #include "Csv.h"
 
 #include "CommandLine.h"
+#include "Translate.h"
 #include "WholeFiles.h"
 
 #include <algorithm>
@@ -70,26 +71,26 @@ std::vector<db::entry_t> read_csv(std::string_view path)
             continue;
         }
         const auto comma = line.find(',');
-        const char* problem = nullptr;
+        std::string_view problem;
         std::optional<std::uint64_t> id;
         std::optional<std::uint64_t> offset;
         if (line.empty())
         {
-            problem = "blank line";
+            problem = tr("blank line");
         }
         else if (comma == std::string_view::npos || line.find(',', comma + 1) != line.npos)
         {
-            problem = "expected id,offset";
+            problem = tr("expected id,offset");
         }
         else if (!(id = parse_number<std::uint64_t>(line.substr(0, comma))))
         {
-            problem = "the id is not a decimal number from 0 to 18446744073709551615";
+            problem = tr("the id is not a decimal number from 0 to 18446744073709551615");
         }
         else if (!(offset = parse_offset(line.substr(comma + 1))))
         {
-            problem = "the offset is not a decimal or 0x-hexadecimal number of at most 64 bits";
+            problem = tr("the offset is not a decimal or 0x-hexadecimal number of at most 64 bits");
         }
-        if (problem)
+        if (!problem.empty())
         {
             fail("{}:{}: bad line \"{}\": {}", printable(path), number, printable(line), problem);
         }

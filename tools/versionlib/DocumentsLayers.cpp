@@ -42,7 +42,7 @@ std::optional<std::string> cannot_write_in(const fs::path& folder)
     unique_c_file file(open_file(probe, true));
     if (!file)
     {
-        return std::string(std::strerror(errno));
+        return error_text(errno);
     }
     file.reset();
     std::error_code ignored;

@@ -2,6 +2,8 @@
 
 #include "CommandLine.h"
 #include "PerSystemFiles.h"
+#include "Translate.h"
+#include "UniqueFile.h"
 #include "WholeFiles.h"
 
 #include "REL/VersionResource.h"
@@ -40,7 +42,7 @@ read_executable_version(const std::filesystem::path& executable)
             bytes.resize(std::fread(bytes.data(), 1, size, file.get()));
             if (std::ferror(file.get()))
             {
-                fail("{}: cannot read: {}", shown, std::strerror(errno));
+                fail("{}: cannot read: {}", shown, error_text(errno));
             }
             return bytes;
         });

@@ -61,7 +61,7 @@ std::optional<std::string> read_text(const fs::path& path, std::string& why)
     const unique_c_file file(open_file(path, false));
     if (!file)
     {
-        why = std::strerror(errno);
+        why = error_text(errno);
         return std::nullopt;
     }
     std::string text;
@@ -76,7 +76,7 @@ std::optional<std::string> read_text(const fs::path& path, std::string& why)
     const int error = errno;
     if (failed)
     {
-        why = std::strerror(error);
+        why = error_text(error);
         return std::nullopt;
     }
     if (text.size() > kLargestLibraryList)

@@ -2,6 +2,8 @@
 
 #include "CommandLine.h"
 #include "PerSystemFiles.h"
+#include "Translate.h"
+#include "UniqueFile.h"
 #include "WholeFiles.h"
 
 #include "game/IDs.h"
@@ -23,23 +25,23 @@ std::string_view field_name(db::file_field field)
     switch (field)
     {
     case db::file_field::format:
-        return "format";
+        return tr("format");
     case db::file_field::version:
-        return "game version";
+        return tr("game version");
     case db::file_field::name_length:
-        return "name length";
+        return tr("name length");
     case db::file_field::name:
-        return "name";
+        return tr("name");
     case db::file_field::pointer_size:
-        return "pointer size";
+        return tr("pointer size");
     case db::file_field::address_count:
-        return "address count";
+        return tr("address count");
     case db::file_field::entry_type:
     case db::file_field::entry_id:
     case db::file_field::entry_offset:
         break;
     }
-    return "entry";
+    return tr("entry");
 }
 } // namespace
 
@@ -64,7 +66,7 @@ db::file_check read_library(const std::filesystem::path& path,
         db::check_file(from_start, unknown ? std::nullopt : std::optional(size), expected);
     if (std::ferror(file.get()))
     {
-        fail("{}: cannot read: {}", printable(path_text(path)), std::strerror(errno));
+        fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
     }
     return checked;
 }
@@ -75,30 +77,29 @@ std::string describe(const db::problem& found, const db::header_t& header)
     switch (found.kind)
     {
     case db::problem_kind::unsupported_format:
-        return fmt::format("byte 0: format {} is not supported; only format {} is", found.value,
-                           db::kFormat);
+        return say("byte 0: format {} is not supported; only format {} is", found.value,
+                   db::kFormat);
     case db::problem_kind::header_ends_early:
-        return fmt::format("byte {}: file ends inside the header ({})", found.byte,
-                           field_name(found.field));
+        return say("byte {}: file ends inside the header ({})", found.byte,
+                   field_name(found.field));
     case db::problem_kind::table_too_large:
-        return fmt::format("the header counts {} entries, more than memory can be had for",
-                           found.value);
+        return say("the header counts {} entries, more than memory can be had for", found.value);
     case db::problem_kind::entries_end_early:
-        return fmt::format("byte {}: file ends {} entry {} of {}", found.byte,
-                           found.field == db::file_field::entry_type ? "before" : "inside",
-                           found.entry, count);
+        return found.field == db::file_field::entry_type
+                   ? say("byte {}: file ends before entry {} of {}", found.byte, found.entry, count)
+                   : say("byte {}: file ends inside entry {} of {}", found.byte, found.entry,
+                         count);
     case db::problem_kind::unhandled_type:
-        return fmt::format(
-            "byte {}: entry {} of {} has unhandled type 0x{:02x} (identifier code {})", found.byte,
-            found.entry, count, found.type, found.type & 0x0F);
+        return say("byte {}: entry {} of {} has unhandled type 0x{:02x} (identifier code {})",
+                   found.byte, found.entry, count, found.type, found.type & 0x0F);
     case db::problem_kind::pointer_size:
         if (found.entry == 0)
         {
             break;
         }
-        return fmt::format("byte {}: entry {} of {} has a scaled offset (type 0x{:02x}) but the "
-                           "pointer size is {}",
-                           found.byte, found.entry, count, found.type, found.value);
+        return say("byte {}: entry {} of {} has a scaled offset (type 0x{:02x}) but the pointer "
+                   "size is {}",
+                   found.byte, found.entry, count, found.type, found.value);
     case db::problem_kind::version_mismatch:
     case db::problem_kind::no_entries:
     case db::problem_kind::published_table_short:
@@ -107,6 +108,6 @@ std::string describe(const db::problem& found, const db::header_t& header)
     case db::problem_kind::misplaced:
         break;
     }
-    return "the file cannot be read";
+    return std::string(tr("the file cannot be read"));
 }
 } // namespace versionlib

@@ -2,25 +2,34 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "SystemLanguage.h"
+#include "Translate.h"
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace versionlib
 {
 namespace
 {
-constexpr std::string_view kUsage =
-    R"(usage: versionlib check [GAME-FOLDER] [--game-version A.B.C.D] [--id N ...]
+// --help, a piece for each command and note, so that a change to one leaves the others'
+// translations as they are. The lines that show a command stay as they are typed.
+constexpr std::string_view kUsage[] = {
+    marked(R"(usage: versionlib check [GAME-FOLDER] [--game-version A.B.C.D] [--id N ...]
                         [--documents FOLDER] [--json]
        versionlib check FILE [--game-version A.B.C.D] [--id N ...] [--json]
        versionlib dump FILE
        versionlib pack --game-version A.B.C.D [--pointer-size N] [--name TEXT] IN.csv OUT.bin
        versionlib --help
        versionlib                    the same as versionlib check
+       Each takes --lang LANGUAGE: en, fr, de, es, it, ja or pl.
 
-  check  tells whether Corbelwick will work at the next start of the game in GAME-FOLDER.
+)"),
+    marked(
+        R"(  check  tells whether Corbelwick will work at the next start of the game in GAME-FOLDER.
          When none is given: the game in the current folder, or around it (from its
          Data\SFSE\Plugins), else every game found in Steam's libraries and the Xbox app's
          folder on each drive, each in a block of its own. For each game, one line for each
@@ -60,16 +69,26 @@ constexpr std::string_view kUsage =
          FILE outside a game needs it. --id names more decimal ids to be present, one or more,
          and may be repeated. --json writes the same findings as one JSON object, with the
          exit status as "exit", the games, their layers and a stable code for each finding.
-  dump   prints FILE's header, then "id,offset" and one line per entry in id order
+)"),
+    marked(R"(  dump   prints FILE's header, then "id,offset" and one line per entry in id order
          (id in decimal, offset in 0x-hexadecimal)
-  pack   writes OUT.bin from the "id,offset" lines of IN.csv: decimal ids, offsets in decimal
+)"),
+    marked(
+        R"(  pack   writes OUT.bin from the "id,offset" lines of IN.csv: decimal ids, offsets in decimal
          or 0x-hexadecimal, an "id,offset" header line allowed first, each id at most once,
          one entry at least; a UTF-8 byte-order mark may open the file. The pointer size
          defaults to 8 and the name to empty
 
-  A.B.C.D is four decimal parts from 0 to 65535. Options also take the form --option=VALUE.
+)"),
+    marked(
+        R"(  A.B.C.D is four decimal parts from 0 to 65535. Options also take the form --option=VALUE.
+  versionlib speaks the language that --lang names (English for a code it does not know), or
+  else the system's: on Windows the first of the user's display languages that it speaks, on
+  Linux that of LC_ALL, LC_MESSAGES or LANG (de_DE.UTF-8: German); otherwise English. File and
+  folder names, the exit status and --json's keys and codes are the same in every language.
 
-exit status: 0 done; for check: every layer holds (the file fits)
+)"),
+    marked(R"(exit status: 0 done; for check: every layer holds (the file fits)
              1 check: a layer is at fault (the file does not fit, or Corbelwick does not run
                on that game version)
              2 nothing could be checked or done: bad arguments, no game found, a path that
@@ -77,7 +96,50 @@ exit status: 0 done; for check: every layer holds (the file fits)
                or written, dump's file malformed, or standard output that cannot be written
                (one line on stderr)
              for several games found, the highest of their statuses
-)";
+)"),
+};
+
+// --lang VALUE or --lang=VALUE, before a "--", taken out of `args`; each command takes it.
+std::optional<std::string_view> take_language(std::vector<std::string_view>& args)
+{
+    std::optional<std::string_view> language;
+    for (std::size_t index = 0; index < args.size(); ++index)
+    {
+        const auto arg = args[index];
+        if (arg == "--")
+        {
+            break;
+        }
+        std::optional<std::string_view> value;
+        std::size_t taken = 1;
+        if (arg.starts_with("--lang="))
+        {
+            value = arg.substr(7);
+        }
+        else if (arg == "--lang")
+        {
+            if (index + 1 == args.size())
+            {
+                fail("--lang needs a value: en, fr, de, es, it, ja or pl");
+            }
+            value = args[index + 1];
+            taken = 2;
+        }
+        else
+        {
+            continue;
+        }
+        if (language)
+        {
+            fail("--lang given twice");
+        }
+        language = value;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(index),
+                   args.begin() + static_cast<std::ptrdiff_t>(index + taken));
+        --index;
+    }
+    return language;
+}
 
 int run(std::span<const std::string_view> args, std::ostream& out)
 {
@@ -89,7 +151,10 @@ int run(std::span<const std::string_view> args, std::ostream& out)
     const auto command = args[0];
     if (command == "--help" || command == "-h" || command == "help")
     {
-        out << kUsage;
+        for (const auto piece : kUsage)
+        {
+            out << tr(piece);
+        }
         return kVersionlibOk;
     }
     const auto rest = args.subspan(1);
@@ -114,7 +179,12 @@ int run_versionlib(std::span<const std::string_view> args, std::ostream& out, st
     std::string message;
     try
     {
-        const int status = run(args, out);
+        // The language is chosen once, before anything is said; until then, and for a --lang
+        // that is wrong, the system's.
+        use_language(choose_language(std::nullopt, preferred_languages()));
+        std::vector<std::string_view> rest(args.begin(), args.end());
+        use_language(choose_language(take_language(rest), preferred_languages()));
+        const int status = run(rest, out);
         // A stream that failed once stays failed, so this sees every write, the flush included.
         if (!out.flush())
         {
@@ -128,15 +198,15 @@ int run_versionlib(std::span<const std::string_view> args, std::ostream& out, st
     }
     catch (const std::bad_alloc&)
     {
-        message = "out of memory";
+        message = tr("out of memory");
     }
     catch (const std::exception& error)
     {
-        message = fmt::format("internal error: {}", printable(error.what()));
+        message = say("internal error: {}", printable(error.what()));
     }
     catch (...)
     {
-        message = "internal error";
+        message = tr("internal error");
     }
     // One write for the line, which a console shows at once.
     err << "versionlib: " + message + "\n";

@@ -2,6 +2,8 @@
 
 #include "CommandLine.h"
 #include "PerSystemFiles.h"
+#include "Translate.h"
+#include "UniqueFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,15 +21,15 @@ std::string_view kind_name(file_kind kind)
     switch (kind)
     {
     case file_kind::directory:
-        return "directory";
+        return tr("directory");
     case file_kind::symbolic_link:
-        return "symbolic link";
+        return tr("symbolic link");
     case file_kind::device:
-        return "device";
+        return tr("device");
     case file_kind::pipe:
-        return "pipe";
+        return tr("pipe");
     default:
-        return "special file";
+        return tr("special file");
     }
 }
 } // namespace
@@ -53,7 +55,7 @@ unique_c_file open_regular_file(const std::filesystem::path& path)
     }
     if (!kind)
     {
-        fail("{}: cannot open: {}", printable(path_text(path)), std::strerror(errno));
+        fail("{}: cannot open: {}", printable(path_text(path)), error_text(errno));
     }
     fail("{}: cannot read: it is a {}, not a regular file", printable(path_text(path)),
          kind_name(*kind));
@@ -73,7 +75,7 @@ std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t 
     }
     if (std::ferror(file.get()))
     {
-        fail("{}: cannot read: {}", printable(path_text(path)), std::strerror(errno));
+        fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
     }
     return bytes;
 }
@@ -87,7 +89,7 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
     const auto kind = kind_of(target, unknown);
     if (unknown)
     {
-        fail("{}: cannot write: {}", printable(path), unknown.message());
+        fail("{}: cannot write: {}", printable(path), error_text(unknown));
     }
     if (kind != file_kind::absent && kind != file_kind::regular)
     {
@@ -101,7 +103,7 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
     unique_c_file file(open_file(temporary, true));
     if (!file)
     {
-        fail("{}: cannot write: {}", printable(path), std::strerror(errno));
+        fail("{}: cannot write: {}", printable(path), error_text(errno));
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
                          std::fflush(file.get()) == 0;
@@ -111,14 +113,14 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
     if (!written || !closed)
     {
         std::filesystem::remove(temporary, ignored);
-        fail("{}: cannot write: {}", printable(path), std::strerror(error));
+        fail("{}: cannot write: {}", printable(path), error_text(error));
     }
     std::error_code renamed;
     std::filesystem::rename(temporary, target, renamed);
     if (renamed)
     {
         std::filesystem::remove(temporary, ignored);
-        fail("{}: cannot write: {}", printable(path), renamed.message());
+        fail("{}: cannot write: {}", printable(path), error_text(renamed));
     }
 }
 } // namespace versionlib

@@ -1,0 +1,160 @@
+#include "VersionlibFixture.h"
+
+#include "SystemLanguage.h"
+#include "Translate.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+using namespace versionlib_test;
+
+TEST(KnownLanguage, TakesTheLanguageOfLocaleAndDisplayLanguageNames)
+{
+    const struct
+    {
+        std::string_view name;
+        std::optional<std::string_view> code;
+    } cases[] = {
+        {"de_DE.UTF-8", "de"},
+        {"ja-JP", "ja"},
+        {"fr", "fr"},
+        {"PL_pl", "pl"},
+        {"it_IT@euro", "it"},
+        {"es-419", "es"},
+        {"en_GB", "en"},
+        {"pt_BR.UTF-8", {}},
+        {"C", {}},
+        {"C.UTF-8", {}},
+        {"POSIX", {}},
+        {"", {}},
+        {"d", {}},
+        {"deu", {}},
+        {"frisian", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(versionlib::known_language(c.name), c.code);
+    }
+}
+
+TEST(ChooseLanguage, TakesTheOptionFirstThenTheFirstKnownOfTheSystemsThenEnglish)
+{
+    using list = std::vector<std::string>;
+    const struct
+    {
+        std::optional<std::string_view> option;
+        list preferred;
+        std::string_view chosen;
+    } cases[] = {
+        {"ja", {"de-DE"}, "ja"},
+        {"xx", {"de-DE"}, "en"}, // a code it does not know: English, not the system's
+        {"", {"de-DE"}, "en"},
+        {{}, {"pt-BR", "pl-PL", "fr-FR"}, "pl"},
+        {{}, {"C.UTF-8"}, "en"},
+        {{}, {}, "en"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.option.value_or("(none)"));
+        EXPECT_EQ(versionlib::choose_language(c.option, c.preferred), c.chosen);
+    }
+}
+
+TEST(MessagesLocale, IsTheFirstOfLcAllLcMessagesAndLangThatIsSet)
+{
+    using environment = std::map<std::string, std::string>;
+    const struct
+    {
+        environment variables;
+        std::string locale;
+    } cases[] = {
+        {{{"LANG", "de_DE.UTF-8"}}, "de_DE.UTF-8"},
+        {{{"LC_MESSAGES", "fr_FR.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, "fr_FR.UTF-8"},
+        {{{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "de_DE"}}, "C.UTF-8"},
+        {{{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, "ja_JP.UTF-8"},
+        {{{"LANGUAGE", "pl"}}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(versionlib::messages_locale(
+                      [&](const char* name) -> const char*
+                      {
+                          const auto found = c.variables.find(name);
+                          return found == c.variables.end() ? nullptr : found->second.c_str();
+                      }),
+                  c.locale);
+    }
+}
+
+TEST(Translate, GivesTheChosenLanguagesTextWithItsPlaceholdersFilled)
+{
+    versionlib::use_language("fr");
+    EXPECT_EQ(versionlib::current_language(), "fr");
+    EXPECT_EQ(versionlib::say("{}: cannot open: {}", "a.bin", "?"),
+              "a.bin : impossible d'ouvrir : ?");
+    versionlib::use_language("ja");
+    // The translation takes the arguments in another order.
+    EXPECT_EQ(versionlib::say("{} (id {}) at offset {:#x}", "LookupGameSetting", 88638, 0x10),
+              "オフセット 0x10 の LookupGameSetting（ID 88638）");
+    // A text that the catalogue does not hold stays as it is.
+    EXPECT_EQ(versionlib::tr("not a text of the code"), "not a text of the code");
+    versionlib::use_language("xx");
+    EXPECT_EQ(versionlib::current_language(), "en");
+    EXPECT_EQ(versionlib::tr("Press Enter to close this window."),
+              "Press Enter to close this window.");
+    versionlib::use_language("en");
+}
+
+// --lang in each of its forms and places, taken away before the command sees its arguments.
+TEST_F(Versionlib, EachCommandTakesLang)
+{
+    const std::string fr_missing = "versionlib: check : lib.bin n'existe pas : indiquez le dossier "
+                                   "du jeu, ou un fichier d'Address Library\n";
+    const std::string en_missing = "versionlib: check: lib.bin does not exist: give the game's "
+                                   "folder, or an address library file\n";
+    const struct
+    {
+        std::vector<std::string_view> args;
+        int code;
+        std::string err;
+    } cases[] = {
+        {{"check", "lib.bin", "--lang", "fr"}, 2, fr_missing},
+        {{"--lang=fr", "check", "lib.bin"}, 2, fr_missing},
+        {{"check", "--lang", "FR", "lib.bin"}, 2, fr_missing},
+        {{"check", "lib.bin", "--lang", "xx"}, 2, en_missing},
+        {{"check", "lib.bin", "--lang", "en"}, 2, en_missing},
+        {{"check", "lib.bin", "--lang", "fr", "--lang", "de"},
+         2,
+         "versionlib: --lang given twice\n"},
+        {{"check", "lib.bin", "--lang"},
+         2,
+         "versionlib: --lang needs a value: en, fr, de, es, it, ja or pl\n"},
+        // After "--" it is a file's name.
+        {{"check", "--game-version", "1.10.32.0", "--", "--lang"},
+         2,
+         "versionlib: --lang: cannot open: No such file or directory\n"},
+        {{"dump", "--lang", "de", "none.bin"},
+         2,
+         "versionlib: none.bin: lässt sich nicht öffnen: Datei oder Ordner nicht gefunden\n"},
+    };
+    enter();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(joined(c.args));
+        const auto result = run(c.args);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+} // namespace

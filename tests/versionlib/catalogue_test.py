@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""catalogue_test.py CATALOGUE.py: each fault a translator can make, in a .po file of its own
+against one template, is refused with its own message; a translation that reorders its
+arguments by index, or that is whole, passes."""
+
+import importlib.util
+import os
+import sys
+import tempfile
+
+TEMPLATE = r'''
+msgid "FAIL: {} does not fit {}"
+msgstr ""
+
+msgid "{} (id {}) at offset {:#x}"
+msgstr ""
+
+msgid "{name} in {{braces}}"
+msgstr ""
+
+msgid "Press Enter to close this window."
+msgstr ""
+'''
+
+GOOD = {
+    "FAIL: {} does not fit {}": "FAIL: {} ne convient pas à {}",
+    "{} (id {}) at offset {:#x}": "オフセット {2:#x} の {0}（ID {1}）",
+    "{name} in {{braces}}": "{name} dans {{accolades}}",
+    "Press Enter to close this window.": "Appuyez sur Entrée.",
+}
+
+# What a case changes in the good translation (None: the entry left out), and what the check
+# must say of it; an empty `said` for a translation that must pass.
+CASES = [
+    ("whole", {}, ""),
+    ("an entry left out", {"Press Enter to close this window.": None}, "missing"),
+    ("an entry empty", {"Press Enter to close this window.": ""}, "not translated"),
+    ("an entry fuzzy", {"#fuzzy": "Press Enter to close this window."}, "fuzzy"),
+    ("a placeholder fewer", {"FAIL: {} does not fit {}": "FAIL: {} ne convient pas"},
+     "the placeholders differ"),
+    ("a placeholder more", {"FAIL: {} does not fit {}": "FAIL: {} {} {}"},
+     "the placeholders differ"),
+    ("a format spec lost", {"{} (id {}) at offset {:#x}": "{} (id {}) au décalage {}"},
+     "the placeholders differ"),
+    ("an index used twice", {"{} (id {}) at offset {:#x}": "{0} {0} {2:#x}"},
+     "the placeholders differ"),
+    ("a named placeholder renamed", {"{name} in {{braces}}": "{nom} dans {{accolades}}"},
+     "the placeholders differ"),
+    ("an escaped brace lost", {"{name} in {{braces}}": "{name} dans {{accolades}"},
+     "the translation: a lone }"),
+    ("escaped braces made a placeholder", {"{name} in {{braces}}": "{name} dans {accolades}"},
+     "the placeholders differ"),
+    ("a brace left open", {"FAIL: {} does not fit {}": "FAIL: {} ne convient pas à {"},
+     "the translation: a { without its }"),
+    ("numbered and automatic mixed", {"FAIL: {} does not fit {}": "FAIL: {1} à {}"},
+     "the translation: both {} and numbered or named placeholders"),
+]
+
+
+def po_text(entries, fuzzy):
+    out = 'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+    for msgid, msgstr in entries.items():
+        if msgstr is None:
+            continue
+        if msgid == fuzzy:
+            out += "#, fuzzy\n"
+        quote = lambda text: text.replace("\\", "\\\\").replace('"', '\\"')
+        out += f'msgid "{quote(msgid)}"\nmsgstr "{quote(msgstr)}"\n\n'
+    return out
+
+
+def main(catalogue_path):
+    spec = importlib.util.spec_from_file_location("catalogue", catalogue_path)
+    catalogue = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(catalogue)
+    failures = 0
+    with tempfile.TemporaryDirectory() as folder:
+        template = os.path.join(folder, "versionlib.pot")
+        with open(template, "w", encoding="utf-8") as out:
+            out.write(TEMPLATE)
+        for what, change, said in CASES:
+            entries = dict(GOOD)
+            fuzzy = change.get("#fuzzy")
+            entries.update({key: value for key, value in change.items() if key != "#fuzzy"})
+            po_file = os.path.join(folder, "xx.po")
+            with open(po_file, "w", encoding="utf-8") as out:
+                out.write(po_text(entries, fuzzy))
+            problems, _, _ = catalogue.check(template, [po_file])
+            ok = (not problems) if not said else (len(problems) == 1 and said in problems[0])
+            print(f"{'ok' if ok else 'WRONG'}: {what}: {problems}")
+            failures += not ok
+        # The table itself: a whole catalogue is written, and lists each text once.
+        po_file = os.path.join(folder, "xx.po")
+        with open(po_file, "w", encoding="utf-8") as out:
+            out.write(po_text(GOOD, None))
+        problems, english, languages = catalogue.check(template, [po_file])
+        table = os.path.join(folder, "Catalogue.cpp")
+        catalogue.write(table, english, languages)
+        with open(table, encoding="utf-8") as made:
+            text = made.read()
+        written = all(text.count(catalogue.literal(value)) == 1 for value in GOOD.values())
+        print(f"{'ok' if written else 'WRONG'}: the table holds each translation once")
+        failures += not written
+        # The code's calls: a text made by a macro is one xgettext cannot see.
+        source = os.path.join(folder, "Code.cpp")
+        with open(source, "w", encoding="utf-8") as out:
+            out.write('// say() and fail() named in a comment\n'
+                      'auto a = say("FAIL: {} does not fit {}", file, game);\n'
+                      'auto b = say(R"(raw {})", 1);\n'
+                      'fail(\n    "{} (id {}) at offset {:#x}", name, id, at);\n'
+                      'auto c = say(NAME " is made for {}", game);\n'
+                      'auto d = say(text, 1);\n')
+        problems = catalogue.check_sources([source])
+        lines = [problem.split(":")[1] for problem in problems]
+        found = lines == ["6", "7"]
+        print(f"{'ok' if found else 'WRONG'}: the calls without a literal: {problems}")
+        failures += not found
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

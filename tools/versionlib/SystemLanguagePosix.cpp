@@ -1,0 +1,11 @@
+#include "SystemLanguage.h"
+
+#include <cstdlib>
+
+namespace versionlib
+{
+std::vector<std::string> preferred_languages()
+{
+    return {messages_locale([](const char* name) { return std::getenv(name); })};
+}
+} // namespace versionlib

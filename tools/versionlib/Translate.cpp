@@ -1,0 +1,87 @@
+#include "Translate.h"
+
+#include "Catalogue.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace versionlib
+{
+namespace
+{
+// The chosen language's texts; none for English.
+const catalogue::translation* chosen = nullptr;
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+} // namespace
+
+std::optional<std::string_view> known_language(std::string_view name)
+{
+    // The language is the name's start, up to a territory ("_DE", "-JP"), a character set
+    // (".UTF-8") or a modifier ("@euro").
+    const auto end = name.find_first_of("_-.@");
+    const auto primary = name.substr(0, end);
+    for (const auto code : kLanguages)
+    {
+        if (primary.size() == code.size() &&
+            std::equal(primary.begin(), primary.end(), code.begin(),
+                       [](char left, char right) { return lower(left) == right; }))
+        {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view choose_language(std::optional<std::string_view> option,
+                                 std::span<const std::string> preferred)
+{
+    if (option)
+    {
+        return known_language(*option).value_or(kLanguages[0]);
+    }
+    for (const auto& name : preferred)
+    {
+        if (const auto code = known_language(name))
+        {
+            return *code;
+        }
+    }
+    return kLanguages[0];
+}
+
+void use_language(std::string_view code)
+{
+    chosen = nullptr;
+    for (const auto& language : catalogue::kTranslations)
+    {
+        if (language.code == code)
+        {
+            chosen = &language;
+        }
+    }
+}
+
+std::string_view current_language()
+{
+    return chosen ? chosen->code : kLanguages[0];
+}
+
+std::string_view tr(std::string_view english)
+{
+    if (!chosen)
+    {
+        return english;
+    }
+    const auto& texts = catalogue::kEnglish;
+    const auto found = std::lower_bound(texts.begin(), texts.end(), english);
+    if (found == texts.end() || *found != english)
+    {
+        return english;
+    }
+    return chosen->texts[static_cast<std::size_t>(found - texts.begin())];
+}
+} // namespace versionlib

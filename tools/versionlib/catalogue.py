@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Turns the translations of versionlib's texts into a table compiled into the program, and
+refuses translations that would show a player English or a wrong text:
+   catalogue.py TEMPLATE.pot OUT.cpp LANG.po...   check, then write OUT.cpp
+   catalogue.py TEMPLATE.pot - LANG.po...          check only
+   ... LANG.po... --sources SOURCE...             and check the code's calls too
+TEMPLATE.pot holds the texts of the code (xgettext over tools/versionlib). Each LANG.po must
+translate every one of them, none fuzzy, each with the same fmt placeholders as its English
+text: {} and {0}, {name}, with their format specs, and the escaped braces {{ and }}. A
+translation may reorder arguments by index ({1} ... {0}) as long as it uses each as often as the
+English does. Every problem is printed as FILE: "MSGID": WHAT, and the exit status is 1.
+With --sources, each say() and fail() of the code must be given its English text as a string
+literal: xgettext sees no other (a text made by macros, such as NAME " is ...", would go
+untranslated), and tr() is given either a literal or a text marked() where it is defined."""
+
+import os
+import re
+import sys
+
+import polib
+
+
+def placeholders(text):
+    """The placeholders of the fmt format string `text`, as a sorted list of (argument, spec),
+    then the counts of escaped braces; raises ValueError when it is no format string."""
+    found = []
+    escaped = {"{{": 0, "}}": 0}
+    automatic = manual = False
+    index = 0
+    at = 0
+    while at < len(text):
+        c = text[at]
+        if c == "{" and text.startswith("{{", at):
+            escaped["{{"] += 1
+            at += 2
+        elif c == "}" and text.startswith("}}", at):
+            escaped["}}"] += 1
+            at += 2
+        elif c == "}":
+            raise ValueError("a lone }")
+        elif c == "{":
+            end = text.find("}", at)
+            if end < 0:
+                raise ValueError("a { without its }")
+            field = text[at + 1:end]
+            if "{" in field:
+                raise ValueError("a { inside a placeholder")
+            argument, _, spec = field.partition(":")
+            if argument == "":
+                automatic = True
+                argument = str(index)
+                index += 1
+            else:
+                manual = True
+            found.append((argument, spec))
+            at = end + 1
+        else:
+            at += 1
+    if automatic and manual:
+        raise ValueError("both {} and numbered or named placeholders")
+    return sorted(found), escaped
+
+
+CALL = re.compile(r"(?<![\w.:>])(say|fail)\(\s*(?!\s)")
+
+
+def check_sources(sources):
+    """The calls of say() and fail() whose first argument is no string literal."""
+    problems = []
+    for source in sources:
+        with open(source, encoding="utf-8") as code:
+            text = code.read()
+        for call in CALL.finditer(text):
+            rest = text[call.end():]
+            if rest.startswith('"') or rest.startswith('R"'):
+                continue
+            # A comment that names them.
+            if "//" in text[text.rfind("\n", 0, call.start()) + 1:call.start()]:
+                continue
+            # The definitions and the forwarders of the two themselves.
+            if re.match(r"(fmt::format_string|format\s*,)", rest):
+                continue
+            line = text.count("\n", 0, call.start()) + 1
+            problems.append(f"{source}:{line}: {call.group(1)}() without an English literal "
+                            "first, which the catalogue cannot see")
+    return problems
+
+
+def shown(text):
+    return text if len(text) <= 60 else text[:57] + "..."
+
+
+def check(template, po_files):
+    """The problems of the translations, and the texts of the code."""
+    problems = []
+    english = [entry.msgid for entry in polib.pofile(template) if not entry.obsolete]
+    for msgid in english:
+        try:
+            placeholders(msgid)
+        except ValueError as error:
+            problems.append(f'{template}: "{shown(msgid)}": the English text: {error}')
+    languages = {}
+    for po_file in po_files:
+        catalogue = polib.pofile(po_file)
+        entries = {entry.msgid: entry for entry in catalogue if not entry.obsolete}
+        texts = {}
+        for msgid in english:
+            where = f'{po_file}: "{shown(msgid)}"'
+            entry = entries.get(msgid)
+            if entry is None:
+                problems.append(f"{where}: missing")
+                continue
+            if "fuzzy" in entry.flags:
+                problems.append(f"{where}: fuzzy")
+                continue
+            if not entry.msgstr:
+                problems.append(f"{where}: not translated")
+                continue
+            try:
+                theirs = placeholders(entry.msgstr)
+            except ValueError as error:
+                problems.append(f"{where}: the translation: {error}")
+                continue
+            try:
+                ours = placeholders(msgid)
+            except ValueError:
+                continue
+            if theirs != ours:
+                problems.append(f'{where}: the placeholders differ: "{shown(entry.msgstr)}"')
+                continue
+            texts[msgid] = entry.msgstr
+        languages[os.path.splitext(os.path.basename(po_file))[0]] = texts
+    return problems, english, languages
+
+
+def literal(text):
+    """`text` as a C++ string literal: UTF-8 as it is, the rest escaped."""
+    out = []
+    for c in text:
+        if c in '\\"':
+            out.append("\\" + c)
+        elif c == "\n":
+            out.append("\\n")
+        elif ord(c) < 0x20 or ord(c) == 0x7F:
+            out.append(f"\\{ord(c):03o}")
+        else:
+            out.append(c)
+    return '"' + "".join(out) + '"'
+
+
+def write(out_path, english, languages):
+    english = sorted(set(english), key=lambda text: text.encode("utf-8"))
+    lines = [
+        "// Made by tools/versionlib/catalogue.py from tools/versionlib/po: do not edit.",
+        '#include "Catalogue.h"',
+        "",
+        "namespace versionlib::catalogue",
+        "{",
+        "namespace",
+        "{",
+        "using namespace std::string_view_literals;",
+        "constexpr std::string_view english[] = {",
+    ]
+    lines += [f"    {literal(text)}sv," for text in english]
+    lines.append("};")
+    for code, texts in languages.items():
+        lines.append(f"constexpr std::string_view {code}[] = {{")
+        lines += [f"    {literal(texts[text])}sv," for text in english]
+        lines.append("};")
+    lines.append("constexpr translation translations[] = {")
+    lines += [f'    {{"{code}", {code}}},' for code in languages]
+    lines += [
+        "};",
+        "} // namespace",
+        "const std::span<const std::string_view> kEnglish = english;",
+        "const std::span<const translation> kTranslations = translations;",
+        "} // namespace versionlib::catalogue",
+        "",
+    ]
+    temporary = out_path + ".tmp"
+    with open(temporary, "w", encoding="utf-8") as out:
+        out.write("\n".join(lines))
+    os.replace(temporary, out_path)
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    template, out_path, po_files = argv[0], argv[1], argv[2:]
+    sources = []
+    if "--sources" in po_files:
+        at = po_files.index("--sources")
+        po_files, sources = po_files[:at], po_files[at + 1:]
+    problems, english, languages = check(template, po_files)
+    problems += check_sources(sources)
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        print(f"catalogue.py: {len(problems)} problems in the translations", file=sys.stderr)
+        return 1
+    if out_path != "-":
+        write(out_path, english, languages)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
