@@ -16,20 +16,21 @@ namespace versionlib
 {
 namespace
 {
-std::string_view kind_name(file_kind kind)
+// Each kind's clause is a text of its own, so that every language words the whole of it.
+std::string_view not_regular(file_kind kind)
 {
     switch (kind)
     {
     case file_kind::directory:
-        return tr("directory");
+        return tr("it is a directory, not a regular file");
     case file_kind::symbolic_link:
-        return tr("symbolic link");
+        return tr("it is a symbolic link, not a regular file");
     case file_kind::device:
-        return tr("device");
+        return tr("it is a device, not a regular file");
     case file_kind::pipe:
-        return tr("pipe");
+        return tr("it is a pipe, not a regular file");
     default:
-        return tr("special file");
+        return tr("it is a special file, not a regular file");
     }
 }
 } // namespace
@@ -57,8 +58,7 @@ unique_c_file open_regular_file(const std::filesystem::path& path)
     {
         fail("{}: cannot open: {}", printable(path_text(path)), error_text(errno));
     }
-    fail("{}: cannot read: it is a {}, not a regular file", printable(path_text(path)),
-         kind_name(*kind));
+    fail("{}: cannot read: {}", printable(path_text(path)), not_regular(*kind));
 }
 
 std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t limit)
@@ -93,7 +93,7 @@ void write_file(std::string_view path, std::span<const std::byte> bytes)
     }
     if (kind != file_kind::absent && kind != file_kind::regular)
     {
-        fail("{}: cannot write: it is a {}, not a regular file", printable(path), kind_name(kind));
+        fail("{}: cannot write: {}", printable(path), not_regular(kind));
     }
 
     std::random_device random;
