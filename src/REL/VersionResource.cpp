@@ -1,6 +1,7 @@
 #include "REL/VersionResource.h"
 
 #include "REL/ImageLayout.h"
+#include "util/AsciiCase.h"
 
 #include <fmt/format.h>
 
@@ -291,12 +292,7 @@ std::optional<version_node> node_at(std::span<const std::byte> block, std::size_
 
 bool same_key(std::u16string_view left, std::u16string_view right)
 {
-    const auto lower = [](char16_t c)
-    {
-        return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
-    };
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
-                      [&](char16_t l, char16_t r) { return lower(l) == lower(r); });
+    return equal_but_for_ascii_case(left, right);
 }
 
 // The first child of `parent` named `key`, looked for as far as the children can be read.

@@ -4,6 +4,7 @@
 #include "Translate.h"
 
 #include "REL/LibraryFileName.h"
+#include "util/AsciiCase.h"
 
 #include <algorithm>
 #include <string>
@@ -26,14 +27,8 @@ bool is_file(const fs::path& path)
 
 bool same_name(const fs::path& left, const fs::path& right)
 {
-    const auto lower = [](const fs::path& path)
-    {
-        auto name = path.filename().u8string();
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](char8_t c) { return c >= 'A' && c <= 'Z' ? char8_t(c - 'A' + 'a') : c; });
-        return name;
-    };
-    return lower(left) == lower(right);
+    return equal_but_for_ascii_case<char8_t>(left.filename().u8string(),
+                                             right.filename().u8string());
 }
 
 store other_store(store platform)

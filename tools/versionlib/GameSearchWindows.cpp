@@ -3,6 +3,7 @@
 #include "Translate.h"
 #include "WholeFiles.h"
 
+#include "util/AsciiCase.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -37,13 +38,6 @@ std::optional<std::wstring> registry_text(HKEY root, const wchar_t* key, const w
     {
         return std::nullopt;
     }
-    return text;
-}
-
-std::wstring lower(std::wstring text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c; });
     return text;
 }
 } // namespace
@@ -112,12 +106,12 @@ std::string folder_identity(const fs::path& folder)
             if (length < path.size())
             {
                 path.resize(length);
-                return path_text(lower(path));
+                return path_text(ascii_lowered(path));
             }
             path.resize(length + 1);
         }
     }
     std::error_code ignored;
-    return path_text(lower(fs::absolute(folder, ignored).lexically_normal().wstring()));
+    return path_text(ascii_lowered(fs::absolute(folder, ignored).lexically_normal().wstring()));
 }
 } // namespace versionlib

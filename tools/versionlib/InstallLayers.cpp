@@ -10,6 +10,7 @@
 
 #include "REL/LibraryFileName.h"
 #include "SFSE/PluginVersionData.h"
+#include "util/AsciiCase.h"
 
 #include <algorithm>
 #include <system_error>
@@ -24,14 +25,6 @@ namespace
 constexpr std::size_t kMostPluginBytes = 256u << 20;
 
 const fs::path kPlugins = plugins_folder();
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c)
-                   { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
 
 // The entries of `folder` in name order, none when it cannot be listed.
 std::vector<fs::path> entries_of(const fs::path& folder)
@@ -102,7 +95,7 @@ std::vector<fs::path> other_copies(const fs::path& plugins)
     std::vector<fs::path> copies;
     for (const auto& entry : entries_of(plugins))
     {
-        const auto name = lower(path_text(entry.filename()));
+        const auto name = ascii_lowered(path_text(entry.filename()));
         if (name.ends_with(".dll") && !same_name(entry, kPluginFile) && is_file(entry))
         {
             if (const auto record = record_of(entry); record && record->name == CORBELWICK_NAME)
@@ -132,7 +125,7 @@ void add_near_names(const game_in_folder& game, const fs::path& plugins, const f
     };
     for (const auto& entry : entries_of(plugins))
     {
-        const auto name = lower(path_text(entry.filename()));
+        const auto name = ascii_lowered(path_text(entry.filename()));
         if (!name.starts_with("versionlib") || same_name(entry, other_name))
         {
             continue;
@@ -216,7 +209,7 @@ layer sfse_layer(const game_in_folder& game)
     std::vector<std::string> others;
     for (const auto& entry : entries_of(game.folder))
     {
-        const auto name = lower(path_text(entry.filename()));
+        const auto name = ascii_lowered(path_text(entry.filename()));
         if (name.starts_with("sfse_") && name.ends_with(".dll") && name != "sfse_loader.dll" &&
             !same_name(entry, runtime))
         {

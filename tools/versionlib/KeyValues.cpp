@@ -1,5 +1,7 @@
 #include "KeyValues.h"
 
+#include "util/AsciiCase.h"
+
 #include <algorithm>
 
 namespace versionlib
@@ -196,15 +198,7 @@ std::vector<key_value> entries(reader& in, std::size_t depth)
 
 bool same_key(std::string_view left, std::string_view right)
 {
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
-                      [](char a, char b)
-                      {
-                          const auto lower = [](char c)
-                          {
-                              return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-                          };
-                          return lower(a) == lower(b);
-                      });
+    return equal_but_for_ascii_case(left, right);
 }
 
 bool is_number(std::string_view text)

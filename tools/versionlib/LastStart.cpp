@@ -1,5 +1,7 @@
 #include "LastStart.h"
 
+#include "util/AsciiCase.h"
+
 #include <algorithm>
 
 namespace versionlib
@@ -43,11 +45,6 @@ bool ends_run(std::string_view record)
     return record.ends_with("] patching done.") || record.ends_with(" Shutting down.") ||
            record.find("] [critical] ") != std::string_view::npos;
 }
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 } // namespace
 
 last_start read_last_start(std::string_view log)
@@ -75,9 +72,9 @@ std::vector<std::string> lines_naming(std::string_view log, std::string_view nam
     for_each_line(log,
                   [&](std::string_view line)
                   {
-                      const auto at =
-                          std::search(line.begin(), line.end(), name.begin(), name.end(),
-                                      [](char a, char b) { return lower(a) == lower(b); });
+                      const auto at = std::search(
+                          line.begin(), line.end(), name.begin(), name.end(),
+                          [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
                       if (at != line.end())
                       {
                           lines.emplace_back(line);

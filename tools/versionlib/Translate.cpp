@@ -1,6 +1,7 @@
 #include "Translate.h"
 
 #include "Catalogue.h"
+#include "util/AsciiCase.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,11 +12,6 @@ namespace
 {
 // The chosen language's texts; none for English.
 const catalogue::translation* chosen = nullptr;
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 } // namespace
 
 std::optional<std::string_view> known_language(std::string_view name)
@@ -26,9 +22,7 @@ std::optional<std::string_view> known_language(std::string_view name)
     const auto primary = name.substr(0, end);
     for (const auto code : kLanguages)
     {
-        if (primary.size() == code.size() &&
-            std::equal(primary.begin(), primary.end(), code.begin(),
-                       [](char left, char right) { return lower(left) == right; }))
+        if (equal_but_for_ascii_case(primary, code))
         {
             return code;
         }
