@@ -3,7 +3,7 @@
 against one template, is refused with its own message; a translation that reorders its
 arguments by index, or that is whole, passes."""
 
-import importlib.util
+import importlib
 import os
 import sys
 import tempfile
@@ -40,7 +40,7 @@ CASES = [
      "the placeholders differ"),
     ("a placeholder more", {"FAIL: {} does not fit {}": "FAIL: {} {} {}"},
      "the placeholders differ"),
-    ("a format spec lost", {"{} (id {}) at offset {:#x}": "{} (id {}) au décalage {}"},
+    ("a placeholder's format lost", {"{} (id {}) at offset {:#x}": "{} (id {}) au décalage {}"},
      "the placeholders differ"),
     ("an index used twice", {"{} (id {}) at offset {:#x}": "{0} {0} {2:#x}"},
      "the placeholders differ"),
@@ -70,9 +70,8 @@ def po_text(entries, fuzzy):
 
 
 def main(catalogue_path):
-    spec = importlib.util.spec_from_file_location("catalogue", catalogue_path)
-    catalogue = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(catalogue)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(catalogue_path)))
+    catalogue = importlib.import_module(os.path.splitext(os.path.basename(catalogue_path))[0])
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
         template = os.path.join(folder, "versionlib.pot")

@@ -6,7 +6,7 @@ refuses translations that would show a player English or a wrong text:
    ... LANG.po... --sources SOURCE...             and check the code's calls too
 TEMPLATE.pot holds the texts of the code (xgettext over tools/versionlib). Each LANG.po must
 translate every one of them, none fuzzy, each with the same fmt placeholders as its English
-text: {} and {0}, {name}, with their format specs, and the escaped braces {{ and }}. A
+text: {} and {0}, {name}, with their formats ({:#x}), and the escaped braces {{ and }}. A
 translation may reorder arguments by index ({1} ... {0}) as long as it uses each as often as the
 English does. Every problem is printed as FILE: "MSGID": WHAT, and the exit status is 1.
 With --sources, each say() and fail() of the code must be given its English text as a string
@@ -21,7 +21,7 @@ import polib
 
 
 def placeholders(text):
-    """The placeholders of the fmt format string `text`, as a sorted list of (argument, spec),
+    """The placeholders of the fmt format string `text`, as a sorted list of (argument, format),
     then the counts of escaped braces; raises ValueError when it is no format string."""
     found = []
     escaped = {"{{": 0, "}}": 0}
@@ -45,14 +45,14 @@ def placeholders(text):
             field = text[at + 1:end]
             if "{" in field:
                 raise ValueError("a { inside a placeholder")
-            argument, _, spec = field.partition(":")
+            argument, _, format_options = field.partition(":")
             if argument == "":
                 automatic = True
                 argument = str(index)
                 index += 1
             else:
                 manual = True
-            found.append((argument, spec))
+            found.append((argument, format_options))
             at = end + 1
         else:
             at += 1
