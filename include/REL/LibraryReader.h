@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -43,14 +44,18 @@ class library_reader
     // header, when the file's size is known, as each entry takes a byte at least.
     std::uint64_t table_size() const;
 
+    // Room for table_size() entries into `room`, before any entry is read: not written to, so
+    // that no page of it is touched until an entry is decoded into it. A count beyond memory is
+    // the problem table_too_large.
+    std::optional<problem> reserve_table(std::unique_ptr<entry_t[]>& room) const;
+
     // After read_header(): decodes the entries into `table`, table_size() slots, in file order,
     // and checks how that ended: a table smaller than the count is a file that ends early.
     // `in_order` tells whether the ids came out sorted, each once.
     std::optional<problem> read_entries(std::span<entry_t> table, bool& in_order);
-    // The same read and checks, decoding a window's worth of entries at a time into `window` and
-    // keeping none: whether the file can be decoded into a table, and in order, before there is
-    // one.
-    std::optional<problem> scan_entries(std::span<entry_t> window, bool& in_order);
+    // The same read and checks, decoding a window's worth of entries at a time and keeping none:
+    // whether the file can be decoded into a table, and in order, before there is one.
+    std::optional<problem> scan_entries(bool& in_order);
 
   private:
     std::size_t fill(std::vector<std::byte>& bytes, std::size_t count);

@@ -3,7 +3,6 @@
 #include "REL/EntrySort.h"
 
 #include <algorithm>
-#include <new>
 
 namespace REL::database
 {
@@ -28,22 +27,15 @@ file_check check_file(const std::function<byte_reader()>& open, std::optional<st
     {
         return result;
     }
-    // Room for the table first, as the plugin takes it: not written to, so that no page of it is
-    // touched until an entry is decoded into it.
-    const auto slots = static_cast<std::size_t>(reader.table_size());
-    try
+    // Room for the table first, as the plugin takes it.
+    if (const auto found = reader.reserve_table(result.storage))
     {
-        result.storage = std::make_unique_for_overwrite<entry_t[]>(slots);
-    }
-    catch (const std::bad_alloc&)
-    {
-        result.problems.push_back(
-            {.kind = problem_kind::table_too_large, .value = result.header.address_count});
+        result.problems.push_back(*found);
         return result;
     }
-    std::vector<entry_t> window(4096);
+    const auto slots = static_cast<std::size_t>(reader.table_size());
     bool in_order = false;
-    if (const auto found = reader.scan_entries(window, in_order))
+    if (const auto found = reader.scan_entries(in_order))
     {
         result.storage.reset();
         result.problems.push_back(*found);

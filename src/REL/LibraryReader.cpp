@@ -3,6 +3,7 @@
 #include "REL/EntryDecoder.h"
 
 #include <algorithm>
+#include <new>
 
 namespace REL::database
 {
@@ -68,14 +69,30 @@ std::uint64_t library_reader::table_size() const
     return size_ ? std::min(count, *size_ - std::min(*size_, header_size_)) : count;
 }
 
+std::optional<problem> library_reader::reserve_table(std::unique_ptr<entry_t[]>& room) const
+{
+    try
+    {
+        room = std::make_unique_for_overwrite<entry_t[]>(static_cast<std::size_t>(table_size()));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return problem{.kind = problem_kind::table_too_large, .value = header_.address_count};
+    }
+    return std::nullopt;
+}
+
 std::optional<problem> library_reader::read_entries(std::span<entry_t> table, bool& in_order)
 {
     return decode(
         table.size(), [table](std::uint64_t decoded) { return table.subspan(decoded); }, in_order);
 }
 
-std::optional<problem> library_reader::scan_entries(std::span<entry_t> window, bool& in_order)
+std::optional<problem> library_reader::scan_entries(bool& in_order)
 {
+    // A window of 64 KiB: the entries of a chunk or so at a time.
+    std::vector<entry_t> entries(4096);
+    const std::span<entry_t> window(entries);
     const auto slots = table_size();
     return decode(
         slots,

@@ -4,8 +4,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
-#include <vector>
 
 namespace REL
 {
@@ -43,24 +41,17 @@ std::optional<IDDatabase::load_stop> IDDatabase::publish(database::istream_t& st
 {
     const std::uint64_t count = reader.header().address_count;
     // Room for a private table first, before anything is read: a count beyond memory ends here.
-    // Not zeroed, so no page of it is touched unless it is needed.
     std::unique_ptr<entry_t[]> slots;
-    try
+    if (const auto too_large = reader.reserve_table(slots))
     {
-        slots = std::make_unique_for_overwrite<entry_t[]>(reader.table_size());
-    }
-    catch (const std::bad_alloc&)
-    {
-        return load_stop{
-            database::problem{.kind = database::problem_kind::table_too_large, .value = count}};
+        return load_stop{too_large};
     }
     // The file is checked in a first pass that keeps nothing, so that a table in id order is
     // decoded straight into the new mapping, each of its pages written once. The mapping only
     // ever holds a complete table for other loaders: every loader of this code waits for the
     // publication lock.
-    std::vector<entry_t> window(4096);
     bool in_order = false;
-    if (const auto problem = reader.scan_entries(window, in_order))
+    if (const auto problem = reader.scan_entries(in_order))
     {
         return load_stop{problem};
     }

@@ -642,9 +642,8 @@ std::vector<timed_contender> contenders_of(const std::filesystem::path* stream_f
         [reader_of, through_private](const library& lib, std::span<entry_t> table)
     {
         auto first = reader_of(lib);
-        std::vector<entry_t> window(4096);
         bool in_order = false;
-        if (!first.read_header().empty() || first.scan_entries(window, in_order))
+        if (!first.read_header().empty() || first.scan_entries(in_order))
         {
             return false;
         }
