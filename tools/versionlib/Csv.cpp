@@ -1,6 +1,7 @@
 #include "Csv.h"
 
 #include "CommandLine.h"
+#include "TextLines.h"
 #include "Translate.h"
 #include "WholeFiles.h"
 
@@ -44,17 +45,7 @@ std::vector<db::entry_t> read_csv(std::string_view path)
     }
 
     std::vector<std::string_view> lines;
-    while (!text.empty())
-    {
-        const auto end = text.find('\n');
-        auto line = text.substr(0, end);
-        if (line.ends_with('\r'))
-        {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    }
+    for_each_line(text, [&lines](std::string_view line) { lines.push_back(line); });
     // Blank lines may close the file, as editors leave them.
     while (!lines.empty() && lines.back().empty())
     {

@@ -92,20 +92,13 @@ layer documents_data_layer(const game_in_folder& game, const documents_folders& 
                  .text = say("nothing of Corbelwick's in {}", shown),
                  .path = shown};
     const auto library = library_path(game.target.game_version, *game.target.platform).filename();
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::directory_iterator entry(
-             find_in_folder(*documents.game, folder.lexically_relative(*documents.game)), error);
-         !error && entry != fs::directory_iterator(); entry.increment(error))
+    for (const auto& file :
+         entries_of(find_in_folder(*documents.game, folder.lexically_relative(*documents.game))))
     {
-        if (same_name(entry->path(), kPluginFile) || same_name(entry->path(), library))
+        if (!same_name(file, kPluginFile) && !same_name(file, library))
         {
-            found.push_back(entry->path());
+            continue;
         }
-    }
-    std::sort(found.begin(), found.end());
-    for (const auto& file : found)
-    {
         const auto name = path_text(file.filename());
         const bool in_game = is_file(find_in_folder(game.folder, kPlugins / file.filename()));
         const auto text = say("{} is in the Documents Data folder, from which SFSE loads nothing",

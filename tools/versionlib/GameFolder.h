@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace versionlib
 {
@@ -33,6 +34,9 @@ std::filesystem::path plugins_folder();
 
 // Whether `path` names a regular file; a path that cannot be looked at names none.
 bool is_file(const std::filesystem::path& path);
+
+// The entries of `folder` in name order, none when it cannot be listed.
+std::vector<std::filesystem::path> entries_of(const std::filesystem::path& folder);
 
 // The game's executable as the game names it, which the messages name it by whatever its case.
 inline constexpr std::string_view kExecutableName = "Starfield.exe";

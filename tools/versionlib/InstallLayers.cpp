@@ -26,20 +26,6 @@ constexpr std::size_t kMostPluginBytes = 256u << 20;
 
 const fs::path kPlugins = plugins_folder();
 
-// The entries of `folder` in name order, none when it cannot be listed.
-std::vector<fs::path> entries_of(const fs::path& folder)
-{
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
-         entry.increment(error))
-    {
-        found.push_back(entry->path());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 std::string shown_in_plugins(const fs::path& name)
 {
     return path_text(kPlugins / name.filename());
@@ -144,7 +130,7 @@ void add_near_names(const game_in_folder& game, const fs::path& plugins, const f
             }
             continue;
         }
-        if (!name.ends_with(".bin") && !name.ends_with(".bin.bin"))
+        if (!name.ends_with(".bin")) // a doubled ".bin.bin" too
         {
             continue;
         }

@@ -1,5 +1,7 @@
 #include "LastStart.h"
 
+#include "TextLines.h"
+
 #include "util/AsciiCase.h"
 
 #include <algorithm>
@@ -8,26 +10,6 @@ namespace versionlib
 {
 namespace
 {
-template <class Each>
-void for_each_line(std::string_view text, Each each)
-{
-    while (!text.empty())
-    {
-        const auto end = text.find('\n');
-        auto line = text.substr(0, end);
-        if (line.ends_with('\r'))
-        {
-            line.remove_suffix(1);
-        }
-        each(line);
-        if (end == std::string_view::npos)
-        {
-            break;
-        }
-        text.remove_prefix(end + 1);
-    }
-}
-
 // The bracketed time that opens a record, "[2026-12-31 15:00:00.123] [SFSE] ...".
 std::string time_of(std::string_view record)
 {

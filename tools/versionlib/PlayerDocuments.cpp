@@ -2,7 +2,6 @@
 
 #include "GameFolder.h"
 
-#include <algorithm>
 #include <system_error>
 
 namespace versionlib
@@ -39,18 +38,15 @@ std::vector<fs::path> proton_documents(const fs::path& game_folder)
         return prefix / "pfx" / "drive_c" / "users" / "steamuser" / "Documents";
     };
     std::vector<fs::path> found{documents_in(compatdata / kStarfieldAppId)};
-    std::vector<fs::path> others;
-    for (fs::directory_iterator entry(compatdata, error);
-         !error && entry != fs::directory_iterator(); entry.increment(error))
+    // The other prefixes of the library, in name order; an app's folder without one is passed over.
+    for (const auto& entry : entries_of(compatdata))
     {
-        if (entry->path().filename() != kStarfieldAppId &&
-            fs::is_directory(documents_in(entry->path()), error))
+        std::error_code ignored;
+        if (entry.filename() != kStarfieldAppId && fs::is_directory(documents_in(entry), ignored))
         {
-            others.push_back(documents_in(entry->path()));
+            found.push_back(documents_in(entry));
         }
     }
-    std::sort(others.begin(), others.end());
-    found.insert(found.end(), others.begin(), others.end());
     return found;
 }
 } // namespace versionlib
