@@ -194,8 +194,6 @@ int run_check(const arguments& parsed, std::ostream& out)
 {
     const auto options = options_of(parsed);
     report found;
-    std::ostringstream text;
-    int status = kVersionlibOk;
     if (parsed.positional.empty())
     {
         // The game around the current folder, or each one installed, a block each; for a script
@@ -220,32 +218,30 @@ int run_check(const arguments& parsed, std::ostream& out)
         }
         return worst;
     }
-    else
+
+    const auto given = as_meant(parsed.positional[0]);
+    std::error_code ignored;
+    if (!fs::is_directory(file_path(given), ignored))
     {
-        const auto given = as_meant(parsed.positional[0]);
-        std::error_code ignored;
-        if (fs::is_directory(file_path(given), ignored))
+        // A file alone: its one verdict as text, or its report as JSON.
+        std::ostringstream text;
+        const int status = check_file(given, options, found, text);
+        if (parsed.json)
         {
-            found.games.push_back(check_game(file_path(given), given, options));
+            write_json(found, out);
+            return found.exit_status();
         }
-        else
-        {
-            status = check_file(given, options, found, text);
-        }
-    }
-    if (parsed.json)
-    {
-        write_json(found, out);
-        return found.exit_status();
-    }
-    if (found.games.size() == 1 && found.games.front().layers.size() == 1)
-    {
         out << text.str();
         return status;
     }
-    for (const auto& game : found.games)
+    found.games.push_back(check_game(file_path(given), given, options));
+    if (parsed.json)
     {
-        write_text(game, out);
+        write_json(found, out);
+    }
+    else
+    {
+        write_text(found.games.front(), out);
     }
     return found.exit_status();
 }
