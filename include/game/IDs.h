@@ -35,15 +35,25 @@ inline constexpr std::array<used_id, 6> kUsedIds{{
     {id::PlayerNameAndAddressGetter, "PlayerNameAndAddressGetter", object_kind::function, 100},
 }};
 
-// The entry of kUsedIds for `id`, one of the six: its name, its kind and its size.
-constexpr const used_id& used_object_of(std::uint64_t id)
+// The entry of kUsedIds for `id`, or none when the plugin does not use that id.
+constexpr const used_id* find_used_object(std::uint64_t id)
 {
     for (const auto& entry : kUsedIds)
     {
         if (entry.id == id)
         {
-            return entry;
+            return &entry;
         }
+    }
+    return nullptr;
+}
+
+// The entry of kUsedIds for `id`, one of the six: its name, its kind and its size.
+constexpr const used_id& used_object_of(std::uint64_t id)
+{
+    if (const auto* entry = find_used_object(id))
+    {
+        return *entry;
     }
     throw "not an id the plugin uses"; // at compile time, an error
 }

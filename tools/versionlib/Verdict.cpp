@@ -204,9 +204,8 @@ void verdict::add_file_problem(const db::problem& found, const db::file_check& f
 void verdict::add_missing_id(const db::problem& found)
 {
     const auto install = say("install the address library for {}", in_store());
-    const auto used = std::find_if(game::kUsedIds.begin(), game::kUsedIds.end(),
-                                   [&](const auto& object) { return object.id == found.id; });
-    if (used == game::kUsedIds.end())
+    const auto* used = game::find_used_object(found.id);
+    if (!used)
     {
         add("address_library_missing_given_id",
             say("the address library lacks id {}, given with --id: it is for another game "
@@ -280,9 +279,7 @@ void verdict::library(const db::file_check& file)
     // An id of the plugin's given with --id again is checked above, once.
     for (const auto id : target_.more_ids)
     {
-        const bool plugins = std::any_of(game::kUsedIds.begin(), game::kUsedIds.end(),
-                                         [id](const auto& used) { return used.id == id; });
-        if (!plugins && !db::find_entry(file.entries, id))
+        if (!game::find_used_object(id) && !db::find_entry(file.entries, id))
         {
             add(db::problem{.kind = db::problem_kind::missing_id, .id = id}, file);
         }
@@ -295,11 +292,7 @@ std::string verdict::headline() const
     {
         const auto more =
             std::count_if(target_.more_ids.begin(), target_.more_ids.end(),
-                          [](std::uint64_t id)
-                          {
-                              return std::none_of(game::kUsedIds.begin(), game::kUsedIds.end(),
-                                                  [id](const auto& used) { return used.id == id; });
-                          });
+                          [](std::uint64_t id) { return !game::find_used_object(id); });
         return say("{} fits {}; all {} ids that Corbelwick uses{} are present{}", file_, game(),
                    game::kUsedIds.size(),
                    more ? say(" and {} more given with --id", more) : std::string{},
