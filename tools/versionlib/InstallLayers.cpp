@@ -31,12 +31,6 @@ std::string shown_in_plugins(const fs::path& name)
     return path_text(kPlugins / name.filename());
 }
 
-// The runtime SFSE loads for the game version: sfse_1_10_32.dll for 1.10.32.0.
-std::string runtime_name(const REL::Version& version)
-{
-    return fmt::format("sfse_{}_{}_{}.dll", version[0], version[1], version[2]);
-}
-
 // The record of the DLL at `path`, none when it has none that can be read.
 std::optional<plugin_record> record_of(const fs::path& path)
 {
@@ -173,6 +167,11 @@ layer game_layer(const game_in_folder& game)
             .text = say("Starfield {} ({}) in {}", target.game_version.text("."),
                         store_name(*target.platform), game.shown),
             .path = game.shown};
+}
+
+std::string runtime_name(const REL::Version& version)
+{
+    return fmt::format("sfse_{}_{}_{}.dll", version[0], version[1], version[2]);
 }
 
 layer sfse_layer(const game_in_folder& game)

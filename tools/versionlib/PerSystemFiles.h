@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -30,6 +31,17 @@ enum class file_kind
 // one writes to is refused at once. Null when it cannot be opened (`kind` empty, errno says why)
 // or is not a regular file.
 std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_kind>& kind);
+
+// Moves an open file's position to `offset` bytes after its start, or before its end when
+// `from_end`, with offsets past 2 GiB on Windows too. The new position, or none when the file
+// cannot seek there.
+std::optional<std::uint64_t> seek_file(std::FILE* file, std::uint64_t offset, bool from_end);
+
+// When the file at `path`, a link followed, last arrived or changed: the later of its
+// modification time and its creation time (Windows) or status change time (elsewhere), since a
+// file unpacked from an archive keeps the archive's old modification time. None when it cannot
+// be told, as for a file that is not there.
+std::optional<std::filesystem::file_time_type> changed_time(const std::filesystem::path& path);
 
 // The kind of `path` itself, a link not followed. When that cannot be told, `error` says why.
 file_kind kind_of(const std::filesystem::path& path, std::error_code& error);

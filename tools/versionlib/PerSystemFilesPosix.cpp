@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 
 namespace versionlib
@@ -62,6 +63,37 @@ std::FILE* open_to_read(const fs::path& path, std::optional<file_kind>& kind)
         errno = error;
     }
     return file;
+}
+
+std::optional<std::uint64_t> seek_file(std::FILE* file, std::uint64_t offset, bool from_end)
+{
+    const auto signed_offset = static_cast<off_t>(offset);
+    if (fseeko(file, from_end ? -signed_offset : signed_offset, from_end ? SEEK_END : SEEK_SET) !=
+        0)
+    {
+        return std::nullopt;
+    }
+    const auto position = ftello(file);
+    return position < 0 ? std::nullopt : std::optional<std::uint64_t>(position);
+}
+
+std::optional<fs::file_time_type> changed_time(const fs::path& path)
+{
+    struct stat status
+    {
+    };
+    std::error_code error;
+    const auto modified = fs::last_write_time(path, error);
+    if (error || ::stat(path.c_str(), &status) != 0)
+    {
+        return std::nullopt;
+    }
+    const auto since_modified =
+        std::chrono::seconds(status.st_ctim.tv_sec - status.st_mtim.tv_sec) +
+        std::chrono::nanoseconds(status.st_ctim.tv_nsec - status.st_mtim.tv_nsec);
+    return since_modified > fs::file_time_type::duration::zero()
+               ? modified + std::chrono::duration_cast<fs::file_time_type::duration>(since_modified)
+               : modified;
 }
 
 // Wine, which runs the game here, looks each name up so: the name as it is written first, and

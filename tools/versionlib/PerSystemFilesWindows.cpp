@@ -8,6 +8,9 @@
 
 #include <io.h>
 
+#include <chrono>
+#include <cstdint>
+
 namespace versionlib
 {
 namespace
@@ -47,6 +50,40 @@ std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_ki
     // A directory does not open, so a file on disk is a regular one.
     kind = kind_by_type(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get()))));
     return kind == file_kind::regular ? file.release() : nullptr;
+}
+
+std::optional<std::uint64_t> seek_file(std::FILE* file, std::uint64_t offset, bool from_end)
+{
+    const auto signed_offset = static_cast<__int64>(offset);
+    if (_fseeki64(file, from_end ? -signed_offset : signed_offset,
+                  from_end ? SEEK_END : SEEK_SET) != 0)
+    {
+        return std::nullopt;
+    }
+    const auto position = _ftelli64(file);
+    return position < 0 ? std::nullopt : std::optional<std::uint64_t>(position);
+}
+
+std::optional<std::filesystem::file_time_type> changed_time(const std::filesystem::path& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    {
+        return std::nullopt;
+    }
+    const auto ticks = [](const FILETIME& time)
+    {
+        return (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    // FILETIME counts 100-nanosecond ticks.
+    const auto since_modified =
+        std::chrono::nanoseconds((ticks(data.ftCreationTime) - ticks(data.ftLastWriteTime)) * 100);
+    return since_modified > std::filesystem::file_time_type::duration::zero()
+               ? modified + std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+                                since_modified)
+               : modified;
 }
 
 // Windows compares the names itself.

@@ -80,6 +80,68 @@ std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t 
     return bytes;
 }
 
+namespace
+{
+// Up to `limit` more bytes of `file` at the end of `text`.
+void read_more(std::FILE* file, const std::filesystem::path& path, std::size_t limit,
+               std::string& text)
+{
+    char chunk[1 << 16];
+    std::size_t count;
+    for (std::size_t read = 0;
+         read < limit &&
+         (count = std::fread(chunk, 1, std::min(sizeof chunk, limit - read), file)) != 0;
+         read += count)
+    {
+        text.append(chunk, count);
+    }
+    if (std::ferror(file))
+    {
+        fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
+    }
+}
+} // namespace
+
+std::string read_log(const std::filesystem::path& path, std::size_t tail)
+{
+    // A first line longer than this is no log's record; it is cut there.
+    constexpr std::size_t kLongestFirstLine = 1 << 16;
+    const auto file = open_regular_file(path);
+    std::string text;
+    read_more(file.get(), path, kLongestFirstLine, text);
+    const auto first_end = text.find('\n');
+    const auto first_size = first_end == std::string::npos ? text.size() : first_end + 1;
+    const auto size = seek_file(file.get(), 0, true);
+    if (!size)
+    {
+        fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
+    }
+    if (*size <= first_size + tail)
+    {
+        text.clear();
+        if (!seek_file(file.get(), 0, false))
+        {
+            fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
+        }
+        read_more(file.get(), path, first_size + tail, text);
+        return text;
+    }
+    text.resize(first_size);
+    if (first_end == std::string::npos)
+    {
+        text += '\n';
+    }
+    if (!seek_file(file.get(), tail, true))
+    {
+        fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
+    }
+    std::string end;
+    read_more(file.get(), path, tail, end);
+    // The bytes before the first line end are the rest of a record that began earlier.
+    const auto record = end.find('\n');
+    return record == std::string::npos ? text : text + end.substr(record + 1);
+}
+
 // The rename would put the file in the place of whatever is there, a symbolic link rather than
 // its target or a device included, so only a regular file is replaced.
 void write_file(std::string_view path, std::span<const std::byte> bytes)
