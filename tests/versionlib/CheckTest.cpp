@@ -1662,6 +1662,25 @@ TEST_F(VersionlibLayers, FindsTheGamesProtonPrefixAndTheNewestLogOfItsLibrary)
 }
 #endif
 
+#ifndef _WIN32
+// A Linux folder's name may hold bytes that are no UTF-8: --json stays JSON all the same, those
+// bytes replaced.
+TEST_F(VersionlibLayers, JsonIsValidForAFolderNameThatIsNotUtf8)
+{
+    const std::string folder = "@Star\xff\xfe"
+                               "field";
+    good_game(true, folder);
+    const auto result = run({"check", folder, "--documents", "@Documents", "--json"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    nlohmann::json parsed;
+    ASSERT_NO_THROW(parsed = nlohmann::json::parse(result.out)) << result.out;
+    EXPECT_EQ(parsed["exit"], 0);
+    EXPECT_NE(std::string(parsed["games"][0]["folder"]).find("Star\uFFFD\uFFFDfield"),
+              std::string::npos)
+        << parsed["games"][0]["folder"];
+}
+#endif
+
 // A Documents folder that is not there is said so, and a file checked alone is the verdict's
 // subject in JSON too.
 TEST_F(VersionlibLayers, NamesAMissingDocumentsFolderAndJudgesAFileAlone)

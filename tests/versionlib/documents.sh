@@ -5,6 +5,8 @@
 #   data        Corbelwick.dll, from PLUGIN, in the Documents Data folder's SFSE\Plugins
 #   log         a log of a start that patched, and SFSE's log naming the plugin
 #   unwritable  the log folder on a file system where no file can be made
+#   data-link   the Documents Data folder a symbolic link to the game's Data folder, PLUGIN, as
+#               Vortex makes it a junction (Wine makes no junctions: the link stands for one)
 #   documents.sh PREFIX STATE [PLUGIN]
 set -eu
 prefix=$1 state=$2
@@ -32,6 +34,10 @@ log)
 unwritable)
     mkdir -p "$starfield/SFSE"
     ln -s /sys "$starfield/SFSE/Logs"
+    ;;
+data-link)
+    mkdir -p "$starfield"
+    ln -s "$3" "$starfield/Data"
     ;;
 *)
     echo "documents.sh: unknown state $state"
