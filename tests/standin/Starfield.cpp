@@ -617,12 +617,14 @@ std::string record_text(const SFSE::PluginVersionData* info)
                 : "(00000000  00000000)";
 }
 
-// Whether the record names the game's version among those it runs in.
+// Whether the record names the game's version, as SFSE's runtime packs its own, among those it
+// runs in.
 bool runs_in_this_game(const SFSE::PluginVersionData& info)
 {
-    const auto game = SFSE::PackVersion(kGameVersion[0], kGameVersion[1], kGameVersion[2], 0);
-    return std::any_of(std::begin(info.gameVersions), std::end(info.gameVersions),
-                       [&](std::uint32_t version) { return (version & ~0xFFu) == game; });
+    const auto game =
+        SFSE::PackVersion(kGameVersion[0], kGameVersion[1], kGameVersion[2], kGameVersion[3]);
+    return std::find(std::begin(info.gameVersions), std::end(info.gameVersions), game) !=
+           std::end(info.gameVersions);
 }
 
 // Loads the plugin at `path` as SFSE does; false when it is passed over.

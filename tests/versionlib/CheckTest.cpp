@@ -1425,8 +1425,11 @@ std::vector<layer_case> layer_cases()
          .verdict = kOk,
          .verdict_code = "ok",
          .finding_code = "last_start_from_before"},
+#ifndef _WIN32
         // An archive's files keep their old modification time when unpacked: the plugin put in
-        // after the refusal counts from when it arrived.
+        // after the refusal counts from when it arrived, its status change time here. On Windows
+        // that is its creation time, which Wine gives as the modification time: Wine cannot show
+        // it.
         {.what = "a refusal from before a plugin unpacked since decides nothing",
          .change =
              [=](auto& t)
@@ -1434,6 +1437,7 @@ std::vector<layer_case> layer_cases()
              fs::create_directories(utf8_path(t.at(logs)));
              t.write(logs + "sfse.txt", kRefused193 + "\r\n");
              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             remove_at(t, std::string(plugins) + "Corbelwick.dll");
              t.write(std::string(plugins) + "Corbelwick.dll", corbelwick_dll());
              fs::last_write_time(utf8_path(t.at(std::string(plugins) + "Corbelwick.dll")),
                                  fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
@@ -1444,6 +1448,7 @@ std::vector<layer_case> layer_cases()
          .verdict = kOk,
          .verdict_code = "ok",
          .finding_code = "sfse_not_64_bit_dll"},
+#endif
         // The first record and the last run of a log longer than what is read of it.
         {.what = "a log of more than 16 MiB",
          .change =
