@@ -14,8 +14,9 @@
 # OPTIONS. It prints "start: patching done." when the game was patched (and the log, where there
 # is one, ends so), "start: English" when the log ends with the English stop, else "start: not
 # patched: " and the log's last line, or without a log the stand-in's line that says why; then
-# "check and start disagree" unless the check said OK (exit status 0) exactly when the start
-# ended in one of the first two.
+# what the Linux build's check after the start says of it (its last start's lines, each after
+# "after: "), and "check and start disagree" unless the check before it said OK (exit status 0)
+# exactly when the start ended in one of the first two.
 #   same-verdict.sh [--start OPTIONS] LINUX COMMAND...
 set -u
 start=
@@ -83,6 +84,8 @@ else
     esac
 fi
 echo "start: $ended"
+# What a check after it tells of this start, its last start's part, each line after "after: ".
+"$linux" check | sed -n '/^  last start: /,/^[^ ]/p' | sed -e '$d' -e 's/^/after: /'
 checked=$(tail -n 1 "$out/linux.text" | sed 's/exit status //')
 case $ended in
 "patching done." | English) [ "$checked" = 0 ] || echo "check and start disagree" ;;
