@@ -4,7 +4,7 @@
 # same messages, every game version a guide names must be the one the plugin is built for,
 # versionlib's guide must list every JSON code of the tool, the README's layout table must name
 # every file under src/, include/, tools/ and cmake/ and name nothing that is gone, and the README's
-# version must be the project's.
+# version, the CHANGELOG's entry for it and the archives the guides name must be the project's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -71,4 +71,15 @@ grep -q "^Corbelwick $version, for Starfield $game " README.md ||
     complain "README.md: it does not say \"Corbelwick $version, for Starfield $game\""
 grep -q "^## $version " CHANGELOG.md ||
     complain "CHANGELOG.md: no entry for the project's version, $version"
+
+# Every release archive a guide names is one that tools/package.sh makes for this version.
+archives=$(sed -n 's/^names=(\(.*\))$/\1/p' tools/package.sh | tr -d '"' | sed "s/\$version/$version/g")
+[ -n "$archives" ] || complain "tools/package.sh: no names=(...) line of the archives' names found"
+for guide in README.md docs/guide.*.md tools/versionlib/README.md; do
+    [ -e "$guide" ] || continue
+    for named in $(grep -oE 'Corbelwick-[A-Za-z-]*[0-9]+(\.[0-9]+)*\.zip' "$guide" | sort -u); do
+        grep -qwF -- "$named" <<<"$archives" ||
+            complain "$guide: names the archive $named, which is none of the release's ($archives)"
+    done
+done
 exit $status
