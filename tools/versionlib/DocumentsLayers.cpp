@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The logs are read up to this much: their last records are what is told.
+// Of each log its first line and this much of its end are read: a long log's last run is there.
 constexpr std::size_t kMostLogBytes = 16u << 20;
 
 const fs::path kPlugins = plugins_folder();
