@@ -32,10 +32,10 @@ enum class file_kind
 // or is not a regular file.
 std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_kind>& kind);
 
-// Moves an open file's position to `offset` bytes after its start, or before its end when
-// `from_end`, with offsets past 2 GiB on Windows too. The new position, or none when the file
-// cannot seek there.
-std::optional<std::uint64_t> seek_file(std::FILE* file, std::uint64_t offset, bool from_end);
+// The size of an open file and a move to an offset in it, past 4 GiB too; none or false when the
+// system cannot tell or go there.
+std::optional<std::uint64_t> size_of(std::FILE* file);
+bool seek_to(std::FILE* file, std::uint64_t offset);
 
 // When the file at `path`, a link followed, last arrived or changed: the later of its
 // modification time and its creation time (Windows) or status change time (elsewhere), since a

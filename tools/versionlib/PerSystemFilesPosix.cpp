@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <optional>
 
 namespace versionlib
@@ -65,16 +66,22 @@ std::FILE* open_to_read(const fs::path& path, std::optional<file_kind>& kind)
     return file;
 }
 
-std::optional<std::uint64_t> seek_file(std::FILE* file, std::uint64_t offset, bool from_end)
+std::optional<std::uint64_t> size_of(std::FILE* file)
 {
-    const auto signed_offset = static_cast<off_t>(offset);
-    if (fseeko(file, from_end ? -signed_offset : signed_offset, from_end ? SEEK_END : SEEK_SET) !=
-        0)
+    struct stat status
+    {
+    };
+    if (fstat(fileno(file), &status) != 0)
     {
         return std::nullopt;
     }
-    const auto position = ftello(file);
-    return position < 0 ? std::nullopt : std::optional<std::uint64_t>(position);
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset)
+{
+    return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+           fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 std::optional<fs::file_time_type> changed_time(const fs::path& path)

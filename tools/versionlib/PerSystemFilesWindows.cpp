@@ -52,16 +52,20 @@ std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_ki
     return kind == file_kind::regular ? file.release() : nullptr;
 }
 
-std::optional<std::uint64_t> seek_file(std::FILE* file, std::uint64_t offset, bool from_end)
+std::optional<std::uint64_t> size_of(std::FILE* file)
 {
-    const auto signed_offset = static_cast<__int64>(offset);
-    if (_fseeki64(file, from_end ? -signed_offset : signed_offset,
-                  from_end ? SEEK_END : SEEK_SET) != 0)
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &size))
     {
         return std::nullopt;
     }
-    const auto position = _ftelli64(file);
-    return position < 0 ? std::nullopt : std::optional<std::uint64_t>(position);
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset)
+{
+    return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+           _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
 std::optional<std::filesystem::file_time_type> changed_time(const std::filesystem::path& path)

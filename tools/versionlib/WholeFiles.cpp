@@ -109,31 +109,22 @@ std::string read_log(const std::filesystem::path& path, std::size_t tail)
     // A first line longer than this is no log's record; it is cut there.
     constexpr std::size_t kLongestFirstLine = 1 << 16;
     const auto file = open_regular_file(path);
-    std::string text;
-    read_more(file.get(), path, kLongestFirstLine, text);
-    const auto first_end = text.find('\n');
-    const auto first_size = first_end == std::string::npos ? text.size() : first_end + 1;
-    const auto size = seek_file(file.get(), 0, true);
+    const auto size = size_of(file.get());
     if (!size)
     {
         fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
     }
-    if (*size <= first_size + tail)
+    std::string text;
+    if (*size <= kLongestFirstLine + tail)
     {
-        text.clear();
-        if (!seek_file(file.get(), 0, false))
-        {
-            fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
-        }
-        read_more(file.get(), path, first_size + tail, text);
+        read_more(file.get(), path, *size, text);
         return text;
     }
-    text.resize(first_size);
-    if (first_end == std::string::npos)
-    {
-        text += '\n';
-    }
-    if (!seek_file(file.get(), tail, true))
+    read_more(file.get(), path, kLongestFirstLine, text);
+    const auto first_end = text.find('\n');
+    text.resize(first_end == std::string::npos ? text.size() : first_end);
+    text += '\n';
+    if (!seek_to(file.get(), *size - tail))
     {
         fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
     }
