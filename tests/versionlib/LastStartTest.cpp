@@ -87,8 +87,13 @@ std::vector<line_case> line_cases()
          std::nullopt},
         {"another DLL whose name starts with the plugin's",
          "plugin Corbelwick.dll.bak couldn't load plugin 193", std::nullopt},
-        {"the plugin's name without the DLL",
-         "plugin X.dll (00000001 Corbelwick 01000000) couldn't load plugin 126", std::nullopt},
+        {"another DLL whose record is Corbelwick's",
+         "plugin Corbelwick (1).dll (00000001 Corbelwick 01000000) loaded correctly", kind::loaded},
+        {"another DLL whose record is Corbelwick's, that Windows refused",
+         "plugin C:\\Mods\\X.dll (00000001 Corbelwick 01000000) couldn't load plugin 126",
+         kind::cannot_load, 126},
+        {"another plugin, its name holding Corbelwick's",
+         "plugin X.dll (00000001 Corbelwick Extras 01000000) loaded correctly", std::nullopt},
     };
 }
 
@@ -101,7 +106,7 @@ TEST(SfseLogLines, TellsEachLineNamingThePluginByKindWithItsErrorAndQuotesItWhol
         for (const auto* after : {"\r\nplugin directory = x\r\n", ""})
         {
             const auto found = versionlib::sfse_lines_naming(
-                "SFSE runtime: initialize\r\n" + c.line + after, "Corbelwick.dll");
+                "SFSE runtime: initialize\r\n" + c.line + after, "Corbelwick.dll", "Corbelwick");
             if (!c.said)
             {
                 EXPECT_TRUE(found.empty()) << found.front().line;

@@ -5,6 +5,7 @@
 #include "GameLayers.h"
 #include "LastStart.h"
 #include "PerSystemFiles.h"
+#include "PluginInfo.h"
 #include "Translate.h"
 #include "UniqueFile.h"
 #include "WholeFiles.h"
@@ -330,8 +331,8 @@ layer last_start_layer(const game_in_folder& game, const documents_folders& docu
     {
         // SFSE's log is told only when it can be read.
     }
-    const auto lines =
-        sfse_log ? sfse_lines_naming(sfse_log->text, kPluginFile) : std::vector<sfse_line>{};
+    const auto lines = sfse_log ? sfse_lines_naming(sfse_log->text, kPluginFile, CORBELWICK_NAME)
+                                : std::vector<sfse_line>{};
     const bool loaded =
         std::any_of(lines.begin(), lines.end(),
                     [](const sfse_line& line) { return line.kind == sfse_line_kind::loaded; });

@@ -189,22 +189,41 @@ std::optional<unsigned long> load_error(std::string_view text)
     return std::nullopt;
 }
 
-// The line without the record SFSE prints after the plugin's name, "(00000001 Name 01020000)",
-// whose numbers are no error's.
-std::string without_record(std::string_view line, std::string_view::size_type name_end)
+// The record SFSE prints after a plugin's path, "(00000001 Name 01020000)": its record
+// version, the name the plugin's record gives and its version.
+struct record_group
 {
-    auto rest = line.substr(name_end);
-    const auto open = rest.find_first_not_of(" \t");
-    if (open == std::string_view::npos || rest[open] != '(' || !is_hex(rest.substr(open + 1, 8)))
+    std::string_view::size_type start, end; // of the brackets
+    std::string_view name;
+};
+
+std::optional<record_group> record_in(std::string_view line)
+{
+    for (auto open = line.find('('); open != std::string_view::npos;
+         open = line.find('(', open + 1))
     {
-        return std::string(line);
+        const auto close = line.find(')', open);
+        if (close == std::string_view::npos)
+        {
+            break;
+        }
+        const auto inside = line.substr(open + 1, close - open - 1);
+        if (inside.size() >= 18 && is_hex(inside.substr(0, 8)) && inside[8] == ' ' &&
+            is_hex(inside.substr(inside.size() - 8)) && inside[inside.size() - 9] == ' ')
+        {
+            return record_group{open, close + 1, inside.substr(9, inside.size() - 18)};
+        }
     }
-    const auto close = rest.find(')', open);
-    if (close == std::string_view::npos)
-    {
-        return std::string(line);
-    }
-    return std::string(line.substr(0, name_end)) + std::string(rest.substr(close + 1));
+    return std::nullopt;
+}
+
+// The line without its record, whose numbers are no error's.
+std::string without_record(std::string_view line)
+{
+    const auto record = record_in(line);
+    return record
+               ? std::string(line.substr(0, record->start)) + std::string(line.substr(record->end))
+               : std::string(line);
 }
 
 sfse_line_kind kind_of_line(std::string_view line)
@@ -241,24 +260,25 @@ sfse_line_kind kind_of_line(std::string_view line)
 }
 } // namespace
 
-std::vector<sfse_line> sfse_lines_naming(std::string_view log, std::string_view dll)
+std::vector<sfse_line> sfse_lines_naming(std::string_view log, std::string_view dll,
+                                         std::string_view plugin)
 {
     std::vector<sfse_line> lines;
     for_each_line(log,
                   [&](std::string_view line)
                   {
-                      const auto at = name_in(line, dll);
-                      if (at == std::string_view::npos)
+                      const auto record = record_in(line);
+                      if (name_in(line, dll) == std::string_view::npos &&
+                          !(record && record->name == plugin))
                       {
                           return;
                       }
                       const auto kind = kind_of_line(line);
-                      lines.push_back(
-                          {.kind = kind,
-                           .line = std::string(line),
-                           .error = kind == sfse_line_kind::cannot_load
-                                        ? load_error(without_record(line, at + dll.size()))
-                                        : std::nullopt});
+                      lines.push_back({.kind = kind,
+                                       .line = std::string(line),
+                                       .error = kind == sfse_line_kind::cannot_load
+                                                    ? load_error(without_record(line))
+                                                    : std::nullopt});
                   });
     return lines;
 }

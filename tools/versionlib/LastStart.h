@@ -47,8 +47,11 @@ struct sfse_line
 };
 
 // The lines of SFSE's `log` that name a DLL called `dll` (its file name, whatever its case and
-// whatever path stands before it), each with what it says.
-std::vector<sfse_line> sfse_lines_naming(std::string_view log, std::string_view dll);
+// whatever path stands before it), or a DLL whose record SFSE prints as that of `plugin`, as it
+// does after the path: "(00000001 Corbelwick 01000000)", whatever the DLL's name. Each with what
+// it says.
+std::vector<sfse_line> sfse_lines_naming(std::string_view log, std::string_view dll,
+                                         std::string_view plugin);
 
 // Whether the line tells that SFSE did not take the plugin.
 bool refuses(sfse_line_kind kind);
