@@ -327,9 +327,26 @@ layer last_start_layer(const game_in_folder& game, const documents_folders& docu
     {
         sfse_log = log_in(*folder, "sfse.txt");
     }
-    catch (const command_error&)
+    catch (const command_error& error)
     {
-        // SFSE's log is told only when it can be read.
+        // SFSE's log is told only when it can be read, unless it is the only one.
+        if (!plugin_log)
+        {
+            const auto shown = path_text(find_in_folder(*folder, "sfse.txt"));
+            result.code = "last_start_unreadable";
+            result.text = say("{} cannot be read: {}", shown, error.message);
+            result.path = shown;
+            return result;
+        }
+    }
+    if (!plugin_log && !sfse_log)
+    {
+        // Both went between the look and the read.
+        const auto shown = path_text(find_in_folder(*folder, "Corbelwick.log"));
+        result.code = "last_start_no_log";
+        result.text = say("there is no {}: Corbelwick has not run here yet", shown);
+        result.path = shown;
+        return result;
     }
     const auto lines = sfse_log ? sfse_lines_naming(sfse_log->text, kPluginFile, CORBELWICK_NAME)
                                 : std::vector<sfse_line>{};
