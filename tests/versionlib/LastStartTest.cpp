@@ -62,6 +62,8 @@ std::vector<line_case> line_cases()
         {"error 126 as eight hex digits",
          "plugin Corbelwick.dll couldn't load plugin 0000007E (handle 0)", kind::cannot_load, 126},
         {"no error given", "plugin Corbelwick.dll couldn't load plugin", kind::cannot_load},
+        {"could not load, in words", "could not load plugin Corbelwick.dll: 5", kind::cannot_load,
+         5},
         {"disabled as incompatible with the runtime",
          "plugin Corbelwick.dll (00000001 Corbelwick 01000000) disabled, incompatible with "
          "current runtime version",

@@ -5,7 +5,6 @@
 #include "util/AsciiCase.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace versionlib
 {
@@ -102,9 +101,13 @@ std::string_view::size_type name_in(std::string_view line, std::string_view dll)
 
 bool is_hex(std::string_view word)
 {
-    return !word.empty() &&
-           std::all_of(word.begin(), word.end(),
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    return !word.empty() && std::all_of(word.begin(), word.end(),
+                                        [](char c)
+                                        {
+                                            const char lower = ascii_lower(c);
+                                            return (c >= '0' && c <= '9') ||
+                                                   (lower >= 'a' && lower <= 'f');
+                                        });
 }
 
 bool is_decimal(std::string_view word)
@@ -156,7 +159,8 @@ std::vector<std::string_view> words_of(std::string_view text)
 }
 
 // The Windows error of a line that could not load the plugin: "Error N" wherever it stands,
-// else the first number after "couldn't load", before the handle the line may name.
+// else the first number after "couldn't load" (or "could not load"), before the handle the line
+// may name.
 std::optional<unsigned long> load_error(std::string_view text)
 {
     const auto words = words_of(text);
@@ -170,7 +174,11 @@ std::optional<unsigned long> load_error(std::string_view text)
             }
         }
     }
-    const auto marker = find_letters(text, "couldn't load");
+    auto marker = find_letters(text, "couldn't load");
+    if (marker == std::string_view::npos)
+    {
+        marker = find_letters(text, "could not load");
+    }
     if (marker == std::string_view::npos)
     {
         return std::nullopt;
