@@ -1,14 +1,14 @@
 // Stand-in for Starfield with its script-extender host. As the game it holds the settings, the
 // functions and the patched byte the plugin reaches, and writes its own address library into
 // Data\SFSE\Plugins; as the host it loads the plugins from there as SFSE does, every file whose
-// name ends in .dll whatever its case (or the one named with --plugin), hands each the host's
-// load interface and delivers the host's messages to their listeners. A plugin that does not load
-// is told and passed over. It prints what happened, a line each, and what the game looks like
-// before and after, and writes SFSE's log, Documents\My Games\Starfield\SFSE\Logs\sfse.txt,
-// with a line for each plugin in the shapes SFSE gives them: loaded correctly, couldn't load
-// with the Windows error, disabled as incompatible with the runtime, no version data, reported as
-// incompatible during load. It cannot show what only the real SFSE and loader do: their other
-// lines, and the loader's refusals that Wine does not make.
+// name ends in .dll whatever its case (or the one named with --plugin), hands each the host's load
+// interface and delivers the host's messages to their listeners. A plugin that does not load is
+// told and passed over. It prints what happened, a line each, and what the game looks like before
+// and after. A start with plugins to load writes SFSE's log anew,
+// Documents\My Games\Starfield\SFSE\Logs\sfse.txt, a line for each plugin in the shapes SFSE gives
+// them: loaded correctly, couldn't load with the Windows error, disabled as incompatible with the
+// runtime, no version data, reported as incompatible during load. It cannot show what only the real
+// SFSE and loader do: their other lines, and the loader's refusals that Wine does not make.
 //
 //   --language CODE            sLanguage:General is CODE, in the INI collection
 //   --pref-language CODE       sLanguage:General is CODE, in the INI preference collection only
