@@ -1342,6 +1342,27 @@ std::vector<layer_case> layer_cases()
                     "sfse.txt: SFSE did not load Corbelwick at the last start",
          .verdict_code = "sfse_incompatible",
          .finding_code = "last_start_earlier_log"},
+        {.what = "an old refusal in sfse.txt, and a newer Corbelwick.log that patched",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at(logs)));
+             t.write(logs + "sfse.txt", kRefused193 + "\r\n");
+             fs::last_write_time(utf8_path(t.at(logs + "sfse.txt")),
+                                 fs::file_time_type::clock::now() - std::chrono::hours(24));
+             t.write(logs + "Corbelwick.log", kPatched);
+         },
+         .code = 0,
+         .lines = {"  last start: " + logs +
+                       "Corbelwick.log, 2026-12-30 20:00:09.250: [2026-12-30 20:00:09.250] "
+                       "[SFSE] [info] [PatchSequence.cpp:141] [HandleOnPostDataLoad] patching "
+                       "done.",
+                   "    sfse.txt: \"" + kRefused193 +
+                       "\": Windows could not load it, error 193: it is not a valid 64-bit DLL "
+                       "(damaged, cut short, or another file)"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "sfse_not_64_bit_dll"},
         {.what = "a refusal from before the game changed decides nothing",
          .change =
              [=](auto& t)
