@@ -350,14 +350,19 @@ layer last_start_layer(const game_in_folder& game, const documents_folders& docu
     }
     const auto lines = sfse_log ? sfse_lines_naming(sfse_log->text, kPluginFile, CORBELWICK_NAME)
                                 : std::vector<sfse_line>{};
-    const bool loaded =
-        std::any_of(lines.begin(), lines.end(),
-                    [](const sfse_line& line) { return line.kind == sfse_line_kind::loaded; });
+    const auto said = [&](auto kind_test)
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const sfse_line& line) { return kind_test(line.kind); });
+    };
+    const bool loaded = said([](sfse_line_kind kind) { return kind == sfse_line_kind::loaded; });
+    const bool refused = said(refuses);
     // SFSE writes its log anew at each start and goes on writing it after the plugins loaded:
-    // the plugin's log is of the start SFSE's tells of unless that one is newer and did not
-    // load it.
+    // the plugin's log is of the start SFSE's tells of unless that one is newer and either does
+    // not name the plugin (it was not there) or refused it without loading it.
     const bool sfse_is_last = sfse_log && (!plugin_log || sfse_log->time > plugin_log->time);
-    const bool plugin_log_is_last = plugin_log && (!sfse_is_last || loaded);
+    const bool plugin_log_is_last =
+        plugin_log && (!sfse_is_last || loaded || (!lines.empty() && !refused));
     const auto& last = plugin_log_is_last ? *plugin_log : *sfse_log;
     const auto change = change_since(game, last.time);
 
