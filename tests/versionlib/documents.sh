@@ -5,11 +5,11 @@
 #   data        Corbelwick.dll, from PLUGIN, in the Documents Data folder's SFSE\Plugins
 #   log         a log of a start that patched, and SFSE's log naming the plugin
 #   unwritable  the log folder on a file system where no file can be made
+#   link        the Documents Data folder a symbolic link to the game's Data folder DATA, as
+#               Vortex makes it a junction on Windows (Wine makes no junctions)
 #   refused     SFSE's log alone, of a start at which Windows refused the plugin (access
 #               denied), dated a day ahead so that it is newer than any game folder
-#   data-link   the Documents Data folder a symbolic link to the game's Data folder, PLUGIN, as
-#               Vortex makes it a junction (Wine makes no junctions: the link stands for one)
-#   documents.sh PREFIX STATE [PLUGIN]
+#   documents.sh PREFIX STATE [PLUGIN | DATA]
 set -eu
 prefix=$1 state=$2
 documents=
@@ -37,15 +37,15 @@ unwritable)
     mkdir -p "$starfield/SFSE"
     ln -s /sys "$starfield/SFSE/Logs"
     ;;
+link)
+    mkdir -p "$starfield"
+    ln -s "$3" "$starfield/Data"
+    ;;
 refused)
     mkdir -p "$starfield/SFSE/Logs"
     printf 'SFSE runtime: initialize\r\nplugin Data\\SFSE\\Plugins\\Corbelwick.dll (00000001 Corbelwick 01000000) couldn'"'"'t load plugin 5 (handle 0)\r\n' \
         >"$starfield/SFSE/Logs/sfse.txt"
     touch -d tomorrow "$starfield/SFSE/Logs/sfse.txt"
-    ;;
-data-link)
-    mkdir -p "$starfield"
-    ln -s "$3" "$starfield/Data"
     ;;
 *)
     echo "documents.sh: unknown state $state"

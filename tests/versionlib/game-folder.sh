@@ -2,9 +2,9 @@
 # Makes FOLDER a game folder anew: the stand-in game STANDIN as its Starfield.exe, with the
 # module STEAM_DLL beside it as steam_api64.dll unless it is "none", then runs the stand-in there
 # once, with the words of STANDIN_OPTIONS, so that it writes its own address library for the
-# store it is from. Then SFSE's loader and its runtime RUNTIME (a Windows program and a DLL that
-# stand for them, copies of STANDIN and PLUGIN: the stand-in is the host) and the plugin PLUGIN
-# go in place, as a player installs them, and the shell command
+# store it is from. Then SFSE's loader and its runtime RUNTIME (the stand-in is the host: they
+# need only be a 64-bit program and DLL that the loader takes, copies of the stand-in and of the
+# plugin) and the plugin PLUGIN go in place, as a player installs them, and the shell command
 # CHANGE, when not empty, is run in the folder. The rest is the emulator to run it with.
 #   game-folder.sh FOLDER STANDIN STEAM_DLL PLUGIN RUNTIME STANDIN_OPTIONS CHANGE EMULATOR...
 set -eu
