@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -112,6 +115,43 @@ TEST(Translate, GivesTheChosenLanguagesTextWithItsPlaceholdersFilled)
     EXPECT_EQ(versionlib::current_language(), "en");
     EXPECT_EQ(versionlib::tr("Press Enter to close this window."),
               "Press Enter to close this window.");
+    versionlib::use_language("en");
+}
+
+// Each language's form for a count, by its own plural rule: French takes the singular for 0,
+// Polish has a form for 1, one for 2-4 and 22, and one for 5 and 12; Japanese has one form.
+TEST(Translate, TakesEachLanguagesFormForACount)
+{
+    const std::uint64_t counts[] = {0, 1, 2, 5, 12, 22};
+    const struct
+    {
+        std::string_view language;
+        std::string_view forms[std::size(counts)];
+    } cases[] = {
+        {"en", {"0 entries", "1 entry", "2 entries", "5 entries", "12 entries", "22 entries"}},
+        {"fr", {"0 entrée", "1 entrée", "2 entrées", "5 entrées", "12 entrées", "22 entrées"}},
+        {"de",
+         {"0 Einträge", "1 Eintrag", "2 Einträge", "5 Einträge", "12 Einträge", "22 Einträge"}},
+        {"es",
+         {"0 entradas", "1 entrada", "2 entradas", "5 entradas", "12 entradas", "22 entradas"}},
+        {"it", {"0 voci", "1 voce", "2 voci", "5 voci", "12 voci", "22 voci"}},
+        {"ja",
+         {"エントリ 0 個", "エントリ 1 個", "エントリ 2 個", "エントリ 5 個", "エントリ 12 個",
+          "エントリ 22 個"}},
+        {"pl", {"0 wpisów", "1 wpis", "2 wpisy", "5 wpisów", "12 wpisów", "22 wpisy"}},
+    };
+    for (const auto& c : cases)
+    {
+        versionlib::use_language(c.language);
+        for (std::size_t index = 0; index < std::size(counts); ++index)
+        {
+            const auto count = counts[index];
+            const auto text =
+                versionlib::say_count(count, "{}: {} entry", "{}: {} entries", "a.bin", count);
+            EXPECT_NE(text.find(c.forms[index]), std::string::npos)
+                << c.language << ", " << count << ": " << text;
+        }
+    }
     versionlib::use_language("en");
 }
 
