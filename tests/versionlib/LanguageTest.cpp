@@ -104,7 +104,7 @@ TEST(Translate, GivesTheChosenLanguagesTextWithItsPlaceholdersFilled)
     versionlib::use_language("fr");
     EXPECT_EQ(versionlib::current_language(), "fr");
     EXPECT_EQ(versionlib::say("{}: cannot open: {}", "a.bin", "?"),
-              "a.bin : impossible d'ouvrir : ?");
+              "a.bin\u00a0: impossible d'ouvrir\u00a0: ?");
     versionlib::use_language("ja");
     // The translation takes the arguments in another order.
     EXPECT_EQ(versionlib::say("{} (id {}) at offset {:#x}", "LookupGameSetting", 88638, 0x10),
@@ -158,8 +158,10 @@ TEST(Translate, TakesEachLanguagesFormForACount)
 // --lang in each of its forms and places, taken away before the command sees its arguments.
 TEST_F(Versionlib, EachCommandTakesLang)
 {
-    const std::string fr_missing = "versionlib: check : lib.bin n'existe pas : indiquez le dossier "
-                                   "du jeu, ou un fichier d'Address Library\n";
+    const std::string fr_missing =
+        "versionlib: check\u00a0: lib.bin n'existe pas\u00a0: indiquez le "
+        "dossier "
+        "du jeu, ou un fichier d'Address Library\n";
     const std::string en_missing = "versionlib: check: lib.bin does not exist: give the game's "
                                    "folder, or an address library file\n";
     const struct

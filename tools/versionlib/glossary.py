@@ -8,9 +8,9 @@ A glossary (po/glossary.LANG.ini) has a section for each English term:
    except = ...                                          right words or phrases holding a variant
 A refused variant is found as a whole word, whatever its case (in Japanese, as a string: a
 language without spaces between words), unless it lies inside one of the term's exceptions or
-inside any term's `use`, so that an inflected form or a longer word is not taken for it. In a
-.po file only the translations are read (msgstr), in a guide every line but code: `quoted`
-names, options and log lines, and indented or fenced blocks. Every variant found is printed as
+inside a word of any term's `use` that holds it, so that an inflected form or a longer word is
+not taken for it. In a .po file only the translations are read (msgstr), in a guide every line
+but code: `quoted` names, options and log lines, and indented or fenced blocks. Every variant found is printed as
 FILE:LINE: "VARIANT" for TERM: use "TRANSLATION", and the exit status is 1."""
 
 import configparser
@@ -138,8 +138,10 @@ def check(glossary_path, files):
     allowed = [word for term in terms.values() for word in term["use"]]
     rules = []
     for term, words in terms.items():
-        shelter = [finder(word, language) for word in words["except"] + allowed]
         for variant in words["refuse"]:
+            # A term's own word that holds the variant ("フォルダー" holds "フォルダ") is right.
+            holding = [word for word in allowed if variant.lower() in word.lower()]
+            shelter = [finder(word, language) for word in words["except"] + holding]
             rules.append((term, words["use"][0], variant, finder(variant, language), shelter))
     problems = []
     for path in files:
