@@ -1,5 +1,6 @@
 #include "VersionlibFixture.h"
 
+#include "Catalogue.h"
 #include "SystemLanguage.h"
 #include "Translate.h"
 
@@ -152,6 +153,48 @@ TEST(Translate, TakesEachLanguagesFormForACount)
                 << c.language << ", " << count << ": " << text;
         }
     }
+    versionlib::use_language("en");
+}
+
+// French sets a no-break space before : ; ? ! and Japanese no space after a full-width bracket or
+// comma, in every text of the catalogue, whole or with a count; a text that composes another keeps
+// it so (a game with its store inside the Japanese verdict).
+TEST(Translate, KeepsEachLanguagesTypography)
+{
+    const struct
+    {
+        std::string_view language;
+        std::vector<std::string_view> refused;
+    } cases[] = {
+        {"fr", {" :", " ;", " ?", " !", "« ", " »"}},
+        {"ja", {"） ", "」 ", "、 ", "。 ", "，"}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto* language = &versionlib::catalogue::kTranslations.front();
+        for (const auto& each : versionlib::catalogue::kTranslations)
+        {
+            if (each.code == c.language)
+            {
+                language = &each;
+            }
+        }
+        ASSERT_EQ(language->code, c.language);
+        std::vector<std::string_view> texts(language->texts.begin(), language->texts.end());
+        texts.insert(texts.end(), language->counted.begin(), language->counted.end());
+        for (const auto text : texts)
+        {
+            for (const auto refused : c.refused)
+            {
+                EXPECT_EQ(text.find(refused), std::string_view::npos)
+                    << c.language << ": \"" << refused << "\" in " << text;
+            }
+        }
+    }
+    versionlib::use_language("ja");
+    const auto game = versionlib::say("Starfield {} ({})", "1.10.32.0", "Steam");
+    EXPECT_EQ(versionlib::say("{} does not fit {}", "a.bin", game),
+              "a.bin は Starfield 1.10.32.0（Steam）に合っていません");
     versionlib::use_language("en");
 }
 
