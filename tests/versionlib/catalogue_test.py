@@ -83,6 +83,8 @@ CASES = [
     ("a rule never giving a form", {"#header": "nplurals=2; plural=0;"}, "gives only 1 of the 2"),
     ("a rule that is no expression of n", {"#header": "nplurals=2; plural=(n > 1) + exit(0);"},
      "is not a C expression of n"),
+    # The rule is compiled as it is: a comment in it would hide the code after it.
+    ("a rule with a comment", {"#header": "nplurals=2; plural=n > 1 /* */;"}, "does not compute"),
 ]
 
 
