@@ -24,6 +24,16 @@ namespace versionlib_test
 {
 namespace fs = std::filesystem;
 
+// The plugins' folder as the report names it, and the game folder its examples give, as each
+// system writes them.
+#ifdef _WIN32
+inline const std::string kPluginsShown = "Data\\SFSE\\Plugins";
+inline const std::string kExampleGameFolder = "\"C:\\Games\\Starfield\"";
+#else
+inline const std::string kPluginsShown = "Data/SFSE/Plugins";
+inline const std::string kExampleGameFolder = "~/.steam/steam/steamapps/common/Starfield";
+#endif
+
 // File contents are kept in std::string: byte strings that compare and print easily.
 inline std::string bytes(std::initializer_list<unsigned> values)
 {
