@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -130,6 +131,13 @@ class Versionlib : public testing::Test
   protected:
     void SetUp() override
     {
+        // The report laid out for a screen wide enough that no line is wrapped, whatever the
+        // terminal the tests run in.
+#ifdef _WIN32
+        _putenv_s("COLUMNS", "10000");
+#else
+        setenv("COLUMNS", "10000", 1);
+#endif
         std::random_device random;
         dir_ = fs::temp_directory_path() /
                fmt::format("versionlib-test-{:08x}{:08x}", random(), random());
