@@ -10,9 +10,9 @@ namespace versionlib
 {
 // The console that standard output shows in, per system.
 
-// The columns of the console standard output is shown in, as the player sees them: on Windows
-// the console's visible window, not its buffer; elsewhere the terminal's. None when standard
-// output is a file or a pipe.
+// The columns a line on the console that standard output is shown in may take: on Windows the
+// console's visible window, not its buffer, less the last column; elsewhere the terminal's. None
+// when standard output is a file or a pipe.
 std::optional<std::size_t> console_columns();
 
 // The console window of versionlib.exe.

@@ -82,8 +82,10 @@ std::optional<std::size_t> console_columns()
     {
         return std::nullopt;
     }
-    // The buffer may be far wider than the window; the player reads the window.
-    const auto columns = screen.srWindow.Right - screen.srWindow.Left + 1;
+    // The buffer may be far wider than the window; the player reads the window. A line that
+    // fills its last column moves the console's cursor on to the next line before the line's
+    // end does, which shows as an empty line: one column is left free.
+    const auto columns = screen.srWindow.Right - screen.srWindow.Left;
     return columns > 0 ? std::optional<std::size_t>(static_cast<std::size_t>(columns))
                        : std::nullopt;
 }
