@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "ExecutableVersion.h"
+#include "ExitStatus.h"
 #include "FileQueries.h"
 #include "GameFolder.h"
 #include "GameLayers.h"
