@@ -396,8 +396,8 @@ std::vector<bad_input_case> bad_input_cases()
          "pack: unknown option \"--id\" (try versionlib --help)"},
         {{{"@lib.bin", kExample}},
          {"check", "@lib.bin"},
-         "check: missing --game-version A.B.C.D (the file is not in the Data\\SFSE\\Plugins "
-         "folder of a game)"},
+         "check: missing --game-version A.B.C.D (the file is not in the " + kPluginsShown +
+             " folder of a game)"},
         {{{"@lib.bin", kExample}},
          {"check", "@lib.bin", "--game-version", "1.2.3.4", "--id", "x1"},
          "check: bad --id \"x1\": expected a decimal number from 0 to 18446744073709551615"},

@@ -81,8 +81,9 @@ constexpr std::string_view kUsage[] = {
         R"(  A.B.C.D is four decimal parts from 0 to 65535. Options also take the form --option=VALUE.
   versionlib speaks the language that --lang names (English for a code it does not know), or
   else the system's: on Windows the first of the user's display languages that it speaks, on
-  Linux that of LC_ALL, LC_MESSAGES or LANG (de_DE.UTF-8: German); otherwise English. File and
-  folder names, the exit status and --json's keys and codes are the same in every language.
+  Linux the first it speaks of LANGUAGE's list (unless the locale is C) and of LC_ALL,
+  LC_MESSAGES or LANG (de_DE.UTF-8: German); otherwise English. File and folder names, the
+  exit status and --json's keys and codes are the same in every language.
 
 )"),
     marked(R"(exit status: 0 done; for check: every layer holds (the file fits)
