@@ -236,9 +236,9 @@ layer documents_data_layer(const game_in_folder& game, const documents_folders& 
                                      .path = path_text(file)}
                            : finding{.code = "documents_data_misplaced",
                                      .text = text,
-                                     .fix = say("move {} into Data\\SFSE\\Plugins in the "
-                                                "game's folder, the one with Starfield.exe",
-                                                name),
+                                     .fix = say("move {} into {} in the game's folder, the "
+                                                "one with Starfield.exe",
+                                                name, path_text(kPlugins)),
                                      .path = path_text(file)});
     }
     if (!result.findings.empty())
@@ -376,6 +376,10 @@ layer last_start_layer(const game_in_folder& game, const documents_folders& docu
                       : start.english ? "last_start_english"
                                       : "last_start_ended";
         result.text = plugin_log_text(shown, start);
+        if (start.ending)
+        {
+            result.quote = escape_control_characters(*start.ending);
+        }
     }
     else
     {
@@ -397,7 +401,8 @@ layer last_start_layer(const game_in_folder& game, const documents_folders& docu
                 {.code = line.kind == sfse_line_kind::loaded ? "sfse_loaded" : "sfse_log_line",
                  .level = status::info,
                  .text = say("sfse.txt: \"{}\"", quoted),
-                 .path = sfse_shown});
+                 .path = sfse_shown,
+                 .quote = quoted});
             continue;
         }
         // A refusal at the last start, with nothing changed since, is what the next start
@@ -408,7 +413,8 @@ layer last_start_layer(const game_in_folder& game, const documents_folders& docu
                     .level = decides ? status::fail : status::info,
                     .text = say("sfse.txt: \"{}\": {}", quoted, meaning),
                     .fix = decides ? fix : std::string(),
-                    .path = sfse_shown});
+                    .path = sfse_shown,
+                    .quote = quoted});
         if (decides && result.code == "last_start_sfse_log")
         {
             result.code = code;
@@ -422,7 +428,9 @@ layer last_start_layer(const game_in_folder& game, const documents_folders& docu
                     .level = status::info,
                     .text = say("from an earlier start: {}",
                                 plugin_log_text(path_text(plugin_log->path), start)),
-                    .path = path_text(plugin_log->path)});
+                    .path = path_text(plugin_log->path),
+                    .quote = start.ending ? std::optional(escape_control_characters(*start.ending))
+                                          : std::nullopt});
     }
     return result;
 }

@@ -84,7 +84,8 @@ std::optional<std::string> read_text(const fs::path& path, std::string& why)
     }
     if (text.size() > kLargestLibraryList)
     {
-        why = say("larger than {} bytes", kLargestLibraryList);
+        why = say_count(kLargestLibraryList, "larger than {} byte", "larger than {} bytes",
+                        kLargestLibraryList);
         return std::nullopt;
     }
     return text;
@@ -284,8 +285,8 @@ int check_games_found(std::ostream& out,
         // Before the one line on standard error, which a console may show first otherwise.
         out.flush();
         throw command_error{say("check: no game found: run versionlib check in the game's folder, "
-                                "or give that folder, as in versionlib check "
-                                "\"C:\\Games\\Starfield\"")};
+                                "or give that folder, as in versionlib check {}",
+                                example_game_folder())};
     }
 
     int worst = kVersionlibOk;
