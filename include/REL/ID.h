@@ -31,8 +31,6 @@ class istream_t
     std::uint64_t size();
     // Fills `bytes` from the file, fewer where it ends; returns how many.
     std::size_t read(std::span<std::byte> bytes);
-    // Reads from the start again.
-    void rewind();
 
   private:
     std::ifstream stream_;

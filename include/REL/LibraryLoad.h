@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 
@@ -24,12 +23,11 @@ class table_target
     // used as found; none when there is none.
     virtual std::optional<std::span<entry_t>> published(std::uint64_t count) = 0;
 
-    // The place of the finished table of `count` entries, asked once the file was read through
-    // in full: `reserved`, the load's private room, taken over; or a place of the target's own,
-    // into which the load then decodes the table or copies it from `reserved` when that is
-    // `filled` (sorted). None when there is no room to be had.
-    virtual std::optional<std::span<entry_t>>
-    room(std::uint64_t count, std::unique_ptr<entry_t[]>& reserved, bool filled) = 0;
+    // Room for the table of the file `reader` reads, its table_size() entries (no more than the
+    // bytes left after the header hold), into which the load decodes it. None when there is none
+    // to be had, with the problem that says why in `refused` when there is one.
+    virtual std::optional<std::span<entry_t>> room(const library_reader& reader,
+                                                   std::optional<problem>& refused) = 0;
 };
 
 // Told each problem as the load meets it; returns whether to go on where the load can.
@@ -41,15 +39,13 @@ struct load_result
     std::span<entry_t> table; // in the target, sorted by id, once `complete`
     bool complete = false;    // a table published by another module, or the file's in full
     bool attached = false;    // the table is the one another module published
-    bool no_room = false;     // the target had no room for the table
+    bool no_room = false;     // the target had no room for the table, and no problem to say why
 };
 
-// Reads the header, uses a published table or checks the entries in a first pass that keeps
-// nothing, then decodes them again, now into the table: in id order straight into the target's
-// room, else into private memory, sorted and checked for an id twice before it goes there. A
-// file that is not the same in the second pass (header, count, order, length, content that no
-// longer decodes) stops the load. Memory follows the bytes the file holds, not the count its
-// header claims. Each call of `from_start` reads the file from its start.
-load_result load_library(const std::function<library_reader()>& from_start, table_target& target,
-                         const problem_handler& met);
+// Reads the header, then uses a published table, or decodes the entries in one pass straight into
+// the target's room, each of its pages written once, sorting them there when their ids are out of
+// order. What the table holds is what was read and checked; a load that stops leaves it half
+// filled, and the target keeps none of it. Memory follows the bytes the file holds, not the count
+// its header claims.
+load_result load_library(library_reader& reader, table_target& target, const problem_handler& met);
 } // namespace REL::database

@@ -6,7 +6,8 @@ namespace REL::database
 {
 namespace
 {
-// The table in memory: the load's private room, taken over.
+// The table in memory, taken without touching a page of it: pages are written as entries are
+// decoded into them.
 class memory_target final : public table_target
 {
   public:
@@ -14,11 +15,15 @@ class memory_target final : public table_target
 
     std::optional<std::span<entry_t>> published(std::uint64_t) override { return std::nullopt; }
 
-    std::optional<std::span<entry_t>> room(std::uint64_t count,
-                                           std::unique_ptr<entry_t[]>& reserved, bool) override
+    std::optional<std::span<entry_t>> room(const library_reader& reader,
+                                           std::optional<problem>& refused) override
     {
-        storage_ = std::move(reserved);
-        return std::span<entry_t>{storage_.get(), static_cast<std::size_t>(count)};
+        refused = reader.reserve_table(storage_);
+        if (refused)
+        {
+            return std::nullopt;
+        }
+        return std::span<entry_t>{storage_.get(), static_cast<std::size_t>(reader.table_size())};
     }
 
   private:
@@ -31,7 +36,8 @@ file_check check_file(const std::function<byte_reader()>& open, std::optional<st
 {
     file_check result;
     memory_target target(result.storage);
-    const auto loaded = load_library([&] { return library_reader(open(), size, game); }, target,
+    library_reader reader(open(), size, game);
+    const auto loaded = load_library(reader, target,
                                      [&](const problem& found)
                                      {
                                          result.problems.push_back(found);

@@ -112,11 +112,6 @@ std::uint64_t istream_t::size()
     return size;
 }
 
-void istream_t::rewind()
-{
-    stream_.seekg(0);
-}
-
 std::size_t istream_t::read(std::span<std::byte> bytes)
 {
     stream_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

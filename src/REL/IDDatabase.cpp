@@ -64,19 +64,14 @@ void IDDatabase::load_file(std::wstring_view path, const Version& version)
     {
         database::istream_t stream(std::filesystem::path(path),
                                    std::ios_base::in | std::ios_base::binary);
-        const database::expected_game game{version, kGamePointerSize};
-        const auto from_start = [&]
-        {
-            stream.rewind();
-            return database::library_reader([&](std::span<std::byte> bytes)
-                                            { return stream.read(bytes); },
-                                            stream.size(), game);
-        };
+        database::library_reader reader(
+            [&](std::span<std::byte> bytes) { return stream.read(bytes); }, stream.size(),
+            database::expected_game{version, kGamePointerSize});
         // A table another module published is used as it is; otherwise this one publishes it.
         // The publication is closed, unless kept, before its lock is released: also when a read
         // error's exception leaves the load.
         database::mapping_publication publication(mapping_, version, platform_);
-        const auto loaded = database::load_library(from_start, publication,
+        const auto loaded = database::load_library(reader, publication,
                                                    [&](const database::problem& found)
                                                    {
                                                        stop = found;

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+
 namespace REL::database
 {
 mapping_publication::mapping_publication(shared_map_t& mapping, const Version& version,
@@ -41,20 +43,25 @@ std::optional<std::span<entry_t>> mapping_publication::published(std::uint64_t c
                               static_cast<std::size_t>(count)};
 }
 
-std::optional<std::span<entry_t>>
-mapping_publication::room(std::uint64_t count, std::unique_ptr<entry_t[]>& reserved, bool filled)
+std::optional<std::span<entry_t>> mapping_publication::room(const library_reader& reader,
+                                                            std::optional<problem>& refused)
 {
-    // A table in id order is decoded straight into the mapping, each of its pages written once:
-    // the private room goes first.
-    if (!filled)
+    // A table memory cannot be had for ends the load as the checker's table in memory would:
+    // the room is taken, untouched, and let go.
     {
-        reserved.reset();
+        std::unique_ptr<entry_t[]> memory;
+        refused = reader.reserve_table(memory);
+        if (refused)
+        {
+            return std::nullopt;
+        }
     }
-    if (!mapping_.create(name_, count * sizeof(entry_t)))
+    const auto slots = reader.table_size();
+    if (!mapping_.create(name_, slots * sizeof(entry_t)))
     {
         return std::nullopt;
     }
     return std::span<entry_t>{static_cast<entry_t*>(mapping_.data()),
-                              static_cast<std::size_t>(count)};
+                              static_cast<std::size_t>(slots)};
 }
 } // namespace REL::database

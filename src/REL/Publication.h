@@ -6,7 +6,6 @@
 #include "REL/Version.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 
@@ -29,9 +28,9 @@ class mapping_publication final : public table_target
     // Takes the lock, then maps the table of that name if there is one. A mapping name that
     // cannot be made ends the process.
     std::optional<std::span<entry_t>> published(std::uint64_t count) override;
-    // A new mapping of the table's size; `reserved` is let go of first unless it holds the table.
-    std::optional<std::span<entry_t>>
-    room(std::uint64_t count, std::unique_ptr<entry_t[]>& reserved, bool filled) override;
+    // A new mapping of the table's size, unless a table of that size cannot be had in memory.
+    std::optional<std::span<entry_t>> room(const library_reader& reader,
+                                           std::optional<problem>& refused) override;
 
     // The load ended with the table: the mapping stays.
     void keep() { kept_ = true; }

@@ -20,33 +20,29 @@ const REL::Version kGame(1, 2, 3, 4);
 constexpr std::size_t kCountAt = 31;
 constexpr std::size_t kEntriesAt = kCountAt + 4;
 
-// The file as a stream that may change between the passes: each reader the load asks for reads
-// the next of `passes` (the last one again once they are used up), a few bytes at a time.
-class changing_file
+// The file as a stream that may change while it is read: the bytes of `before` up to `at`, those
+// of `after` from there on, a few at a time; the size is that of `after`, the file as it is now.
+library_reader changing_file(const std::vector<std::byte>& before,
+                             const std::vector<std::byte>& after, std::size_t at)
 {
-  public:
-    explicit changing_file(std::vector<std::vector<std::byte>> passes) : passes_(std::move(passes))
-    {
-    }
+    return library_reader(
+        [&before, &after, at, position = std::size_t{0}](std::span<std::byte> out) mutable
+        {
+            const auto& file = position < at ? before : after;
+            const auto end = position < at ? std::min(at, file.size()) : file.size();
+            const auto count =
+                std::min({out.size(), std::size_t{4093}, end - std::min(end, position)});
+            std::memcpy(out.data(), file.data() + position, count);
+            position += count;
+            return count;
+        },
+        after.size(), expected_game{kGame, 8});
+}
 
-    library_reader from_start()
-    {
-        const auto& file = passes_[std::min(opened_++, passes_.size() - 1)];
-        return library_reader(
-            [&file, at = std::size_t{0}](std::span<std::byte> out) mutable
-            {
-                const auto count = std::min({out.size(), std::size_t{4093}, file.size() - at});
-                std::memcpy(out.data(), file.data() + at, count);
-                at += count;
-                return count;
-            },
-            file.size(), expected_game{kGame, 8});
-    }
-
-  private:
-    std::vector<std::vector<std::byte>> passes_;
-    std::size_t opened_ = 0;
-};
+library_reader file_reader(const std::vector<std::byte>& file)
+{
+    return changing_file(file, file, file.size());
+}
 
 // A target as the plugin's mapping is: a room of its own, which the load fills or copies into,
 // and a table another module published when there is one.
@@ -62,11 +58,11 @@ class room_of_its_own final : public table_target
         return std::nullopt;
     }
 
-    std::optional<std::span<entry_t>> room(std::uint64_t count, std::unique_ptr<entry_t[]>&,
-                                           bool) override
+    std::optional<std::span<entry_t>> room(const library_reader& reader,
+                                           std::optional<problem>&) override
     {
         ++rooms;
-        space.assign(static_cast<std::size_t>(count), entry_t{});
+        space.assign(static_cast<std::size_t>(reader.table_size()), entry_t{});
         return std::span(space);
     }
 
@@ -91,7 +87,7 @@ std::vector<entry_t> in_id_order(std::uint64_t count)
     std::vector<entry_t> entries;
     for (std::uint64_t id = 1; id <= count; ++id)
     {
-        entries.push_back({id, 0x1000 + id * 8});
+        entries.push_back({id, id * 8}); // each entry the one byte 0x91, the first too
     }
     return entries;
 }
@@ -105,9 +101,9 @@ std::vector<std::byte> with_count(std::vector<std::byte> file, std::uint32_t cou
 struct change_case
 {
     std::string what;
-    std::vector<std::byte> first;
-    std::vector<std::byte> second;
-    problem_kind stops_with;
+    std::vector<std::byte> after; // the file from the change on
+    std::optional<problem_kind> stops_with;
+    std::vector<entry_t> kept; // else, the table
 };
 
 std::vector<change_case> changes()
@@ -115,64 +111,87 @@ std::vector<change_case> changes()
     const auto entries = in_id_order(5000);
     const auto file = encode_file(kGame, 8, "lib", entries);
     auto swapped = entries;
-    std::swap(swapped[10], swapped[11]);
+    std::swap(swapped[3000], swapped[3001]);
     auto unhandled = file;
-    unhandled[kEntriesAt + 100] = std::byte{0x08}; // an entry's type byte: each takes one here
+    unhandled[kEntriesAt + 3000] = std::byte{0x08}; // an entry's type byte: each takes one here
     auto cut = file;
     cut.resize(cut.size() - 1);
     return {
-        {"the header's version", file, encode_file(REL::Version(1, 2, 3, 5), 8, "lib", entries),
-         problem_kind::entries_end_early},
-        {"the header's pointer size", file, encode_file(kGame, 4, "lib", entries),
-         problem_kind::entries_end_early},
-        // The same entries with one fewer counted: the second pass would decode them all.
-        {"the count, one fewer", file, with_count(file, 4999), problem_kind::entries_end_early},
-        {"the count, one more", file, with_count(file, 5001), problem_kind::entries_end_early},
-        {"the order", file, encode_file(kGame, 8, "lib", swapped), problem_kind::entries_end_early},
-        {"the content", file, unhandled, problem_kind::unhandled_type},
-        {"the length", file, cut, problem_kind::entries_end_early},
+        // The header was read once, before the change.
+        {"the header's version", encode_file(REL::Version(1, 2, 3, 5), 8, "lib", entries),
+         std::nullopt, entries},
+        {"the count", with_count(file, 4999), std::nullopt, entries},
+        // What was read, sorted.
+        {"the order", encode_file(kGame, 8, "lib", swapped), std::nullopt, entries},
+        {"the content", unhandled, problem_kind::unhandled_type, {}},
+        {"the length", cut, problem_kind::entries_end_early, {}},
     };
 }
 
-// A file that changes after the first pass checked it: the load stops at the change, and the
-// target keeps no table. Ids in order and out of order take different roads to the room.
-TEST(LibraryLoad, AFileChangedBetweenThePassesStopsTheLoadAndPublishesNothing)
+// A file that changes while its entries are read: the table holds what was read and checked, or
+// the load stops, and the target keeps no table.
+TEST(LibraryLoad, AFileChangedWhileReadLoadsWhatWasReadOrStopsWithNothingKept)
 {
+    const auto file = encode_file(kGame, 8, "lib", in_id_order(5000));
     for (const auto& c : changes())
     {
         SCOPED_TRACE(c.what);
-        changing_file stream({c.first, c.second});
+        auto reader = changing_file(file, c.after, kEntriesAt + 1000);
         room_of_its_own target;
         first_problem stop;
-        const auto loaded =
-            load_library([&] { return stream.from_start(); }, target, std::ref(stop));
+        const auto loaded = load_library(reader, target, std::ref(stop));
 
-        EXPECT_FALSE(loaded.complete);
-        EXPECT_TRUE(loaded.table.empty());
-        ASSERT_EQ(stop.met.size(), 1u);
-        EXPECT_EQ(stop.met[0].kind, c.stops_with);
+        if (c.stops_with)
+        {
+            EXPECT_FALSE(loaded.complete);
+            EXPECT_TRUE(loaded.table.empty());
+            ASSERT_EQ(stop.met.size(), 1u);
+            EXPECT_EQ(stop.met[0].kind, *c.stops_with);
+        }
+        else
+        {
+            EXPECT_TRUE(stop.met.empty());
+            ASSERT_TRUE(loaded.complete);
+            EXPECT_EQ(std::vector(loaded.table.begin(), loaded.table.end()), c.kept);
+        }
     }
 }
 
-// The same file twice is the usual case: the table is the file's, in order or sorted.
-TEST(LibraryLoad, TheSameFileTwiceLoadsItsTableSorted)
+// Decoded once, straight into the room, in order or sorted there.
+TEST(LibraryLoad, DecodesOnceIntoTheRoomSortedThere)
 {
     auto entries = in_id_order(5000);
     std::reverse(entries.begin() + 100, entries.begin() + 200);
     for (const auto& shape : {in_id_order(5000), entries})
     {
         const auto file = encode_file(kGame, 8, "lib", shape);
-        changing_file stream({file});
+        auto reader = file_reader(file);
         room_of_its_own target;
         first_problem stop;
-        const auto loaded =
-            load_library([&] { return stream.from_start(); }, target, std::ref(stop));
+        const auto loaded = load_library(reader, target, std::ref(stop));
 
         EXPECT_TRUE(stop.met.empty());
         ASSERT_TRUE(loaded.complete);
+        EXPECT_EQ(target.rooms, 1);
         EXPECT_EQ(loaded.table.data(), target.space.data());
         EXPECT_EQ(std::vector(loaded.table.begin(), loaded.table.end()), in_id_order(5000));
     }
+}
+
+// A count of 0xFFFFFFFF in a file of a few KiB, each entry one byte: the room holds no more
+// entries than its bytes, and the load stops where they end, though they fill the room.
+TEST(LibraryLoad, TheRoomFollowsTheBytesTheFileHolds)
+{
+    const auto file = with_count(encode_file(kGame, 8, "lib", in_id_order(5000)), 0xFFFFFFFF);
+    auto reader = file_reader(file);
+    room_of_its_own target;
+    first_problem stop;
+    const auto loaded = load_library(reader, target, std::ref(stop));
+
+    EXPECT_EQ(target.space.size(), file.size() - kEntriesAt);
+    EXPECT_FALSE(loaded.complete);
+    ASSERT_EQ(stop.met.size(), 1u);
+    EXPECT_EQ(stop.met[0].kind, problem_kind::entries_end_early);
 }
 
 // A table another module published is used without reading the entries; one that ends early
@@ -183,7 +202,7 @@ TEST(LibraryLoad, APublishedTableIsUsedAsFoundUnlessShort)
     for (const bool whole : {true, false})
     {
         SCOPED_TRACE(whole);
-        changing_file stream({file});
+        auto reader = file_reader(file);
         room_of_its_own target;
         target.other_module = in_id_order(50);
         if (!whole)
@@ -191,8 +210,7 @@ TEST(LibraryLoad, APublishedTableIsUsedAsFoundUnlessShort)
             target.other_module.back() = {};
         }
         first_problem stop;
-        const auto loaded =
-            load_library([&] { return stream.from_start(); }, target, std::ref(stop));
+        const auto loaded = load_library(reader, target, std::ref(stop));
 
         EXPECT_EQ(target.rooms, 0);
         EXPECT_EQ(loaded.complete, whole);
@@ -208,9 +226,9 @@ TEST(LibraryLoad, GoingOnMeetsEveryProblemInThePluginsOrder)
     const auto file = encode_file(REL::Version(1, 2, 3, 5), 8, "lib",
                                   std::vector<entry_t>{{7, 0x2000}, {3, 0x1000}, {7, 0x3000}});
     std::vector<problem_kind> met;
-    changing_file stream({file});
+    auto reader = file_reader(file);
     room_of_its_own target;
-    const auto loaded = load_library([&] { return stream.from_start(); }, target,
+    const auto loaded = load_library(reader, target,
                                      [&](const problem& found)
                                      {
                                          met.push_back(found.kind);
@@ -221,11 +239,10 @@ TEST(LibraryLoad, GoingOnMeetsEveryProblemInThePluginsOrder)
     EXPECT_EQ(loaded.table.size(), 3u);
     EXPECT_EQ(loaded.table.front().id, 3u);
 
-    changing_file again({file});
+    auto again = file_reader(file);
     room_of_its_own plugin_target;
     first_problem stop;
-    const auto stopped =
-        load_library([&] { return again.from_start(); }, plugin_target, std::ref(stop));
+    const auto stopped = load_library(again, plugin_target, std::ref(stop));
     ASSERT_EQ(stop.met.size(), 1u);
     EXPECT_EQ(stop.met[0].kind, problem_kind::version_mismatch);
     EXPECT_FALSE(stopped.complete);
