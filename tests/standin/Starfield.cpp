@@ -50,6 +50,8 @@
 //                              player leaves it; "message box held" comes before its lines
 //   --debugger                 the plugin sees a debugger attached; each text it sends there is
 //                              printed as a line "debugger: TEXT"
+//   --report-views             each view of a file mapping a plugin maps is reported with its
+//                              size: "a plugin maps a view of BYTES bytes"
 //   --time-messages            each message's delivery is timed with the performance counter:
 //                              "message TYPE took TICKS ticks of FREQUENCY a second"
 //   --time-floor               the least the plugin's cold start can take for the address library
@@ -127,6 +129,7 @@ struct Options
 
     std::wstring hold_message_box_event;
     bool debugger = false;
+    bool report_views = false;
     bool time_messages = false;
     bool time_floor = false;
 
@@ -278,6 +281,10 @@ Options parse_options(int argc, wchar_t** argv)
         else if (flag == L"--hold-message-box")
         {
             options.hold_message_box_event = value();
+        }
+        else if (flag == L"--report-views")
+        {
+            options.report_views = true;
         }
         else if (flag == L"--time-messages")
         {
@@ -482,6 +489,10 @@ LPVOID WINAPI count_mapped_view(HANDLE mapping, DWORD access, DWORD offset_high,
                                 SIZE_T size)
 {
     ++mapped_views;
+    if (host().options.report_views)
+    {
+        report(fmt::format("a plugin maps a view of {} bytes", size));
+    }
     return MapViewOfFile(mapping, access, offset_high, offset_low, size);
 }
 
