@@ -8,8 +8,9 @@
 #include <vector>
 
 // The start of a 64-bit Windows executable, laid out in its file as the loader maps it: a DOS
-// header, the NT signature, a file header, an optional header with SizeOfImage and
-// SizeOfHeaders (0x400), then the section headers. Nothing else of the headers is filled in.
+// header, the NT signature, a file header for AMD64 marked executable, an optional header with
+// SizeOfImage and SizeOfHeaders (0x400), then the section headers. Nothing else of the headers
+// is filled in.
 namespace pe_image
 {
 inline constexpr std::uint32_t kCode = 0x20;
@@ -19,6 +20,12 @@ inline constexpr std::uint32_t kExecute = 0x20000000;
 inline constexpr std::uint32_t kWrite = 0x80000000;
 inline constexpr std::uint32_t kRead = 0x40000000;
 inline constexpr std::uint32_t kHeadersSize = 0x400;
+// The file header's Machine and Characteristics, from the NT signature.
+inline constexpr std::size_t kMachineAt = 4;
+inline constexpr std::size_t kFileCharacteristicsAt = 22;
+inline constexpr std::uint16_t kExecutableImage = 0x0002;
+inline constexpr std::uint16_t kLargeAddressAware = 0x0020;
+inline constexpr std::uint16_t kDllImage = 0x2000;
 
 struct SectionHeader
 {
@@ -42,6 +49,9 @@ inline std::vector<std::byte> make_image(const std::vector<SectionHeader>& secti
     std::memcpy(image.data(), "MZ", 2);
     put(0x3C, static_cast<std::int32_t>(nt_offset));
     std::memcpy(&image[nt_offset], "PE\0\0", 4);
+    put(nt_offset + kMachineAt, std::uint16_t{0x8664});
+    put(nt_offset + kFileCharacteristicsAt,
+        static_cast<std::uint16_t>(kExecutableImage | kLargeAddressAware));
     put(nt_offset + 4 + 2, static_cast<std::uint16_t>(sections.size()));
     put(nt_offset + 4 + 16, optional_size);
     put(nt_offset + 24 + 56, size_of_image);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <optional>
 
 namespace versionlib
@@ -102,6 +103,48 @@ fs::path find_in_folder(const fs::path& folder, const fs::path& relative)
         found /= *name;
     }
     return found;
+}
+
+std::optional<std::uint64_t> size_of(std::FILE* file)
+{
+    struct stat status
+    {
+    };
+    if (fstat(fileno(file), &status) != 0)
+    {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset)
+{
+    return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+           fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+std::error_code create_new_file(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        return {errno, std::generic_category()};
+    }
+    ::close(fd);
+    return {};
+}
+
+std::optional<file_identity> identity_of(const fs::path& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0)
+    {
+        return std::nullopt;
+    }
+    return file_identity{static_cast<std::uint64_t>(status.st_dev),
+                         static_cast<std::uint64_t>(status.st_ino)};
 }
 
 file_kind kind_of(const fs::path& path, std::error_code& error)

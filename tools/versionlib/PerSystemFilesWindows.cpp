@@ -8,6 +8,8 @@
 
 #include <io.h>
 
+#include <cstdint>
+
 namespace versionlib
 {
 namespace
@@ -47,6 +49,48 @@ std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_ki
     // A directory does not open, so a file on disk is a regular one.
     kind = kind_by_type(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get()))));
     return kind == file_kind::regular ? file.release() : nullptr;
+}
+
+std::optional<std::uint64_t> size_of(std::FILE* file)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &size))
+    {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset)
+{
+    return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+           _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+std::error_code create_new_file(const std::filesystem::path& path)
+{
+    const unique_file file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (!file)
+    {
+        return {static_cast<int>(GetLastError()), std::system_category()};
+    }
+    return {};
+}
+
+std::optional<file_identity> identity_of(const std::filesystem::path& path)
+{
+    // No access asked; a folder opens too, and a junction or link is followed to its target.
+    const unique_file file(
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info))
+    {
+        return std::nullopt;
+    }
+    return file_identity{info.dwVolumeSerialNumber,
+                         (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 // Windows compares the names itself.
