@@ -851,9 +851,11 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
         }
         args.insert(args.end(), c.options.begin(), c.options.end());
         const auto shown_folder = c.how == given::nothing ? utf8(fs::current_path()) : c.folder;
+        const auto before = snapshot();
 
         const auto result = run(args);
 
+        EXPECT_EQ(snapshot(), before) << "the check changed what it checked";
         EXPECT_EQ(result.code, c.code);
         const auto expected =
             c.how == given::file || c.out.empty()
@@ -1141,32 +1143,6 @@ class VersionlibLayers : public versionlib_test::Versionlib
         auto result = run(args);
         EXPECT_EQ(snapshot(), before) << "the check changed what it checked";
         return result;
-    }
-
-    // Every file, folder and link under this test's directory, a file with its bytes; links are
-    // not followed.
-    std::map<std::string, std::string> snapshot() const
-    {
-        std::map<std::string, std::string> found;
-        for (auto entry = fs::recursive_directory_iterator(dir_);
-             entry != fs::recursive_directory_iterator(); ++entry)
-        {
-            const auto name = utf8(entry->path().lexically_relative(dir_));
-            if (entry->is_symlink())
-            {
-                found[name] = "link to " + utf8(fs::read_symlink(entry->path()));
-            }
-            else if (entry->is_regular_file())
-            {
-                std::ifstream in(entry->path(), std::ios::binary);
-                found[name] = std::string(std::istreambuf_iterator<char>(in), {});
-            }
-            else
-            {
-                found[name] = entry->is_directory() ? "folder" : "special file";
-            }
-        }
-        return found;
     }
 };
 

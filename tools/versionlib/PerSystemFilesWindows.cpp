@@ -6,7 +6,10 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 
@@ -67,14 +70,16 @@ bool seek_to(std::FILE* file, std::uint64_t offset)
            _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
+// _O_CREAT | _O_EXCL is CreateFileW's CREATE_NEW, its failure told as errno, as on Linux.
 std::error_code create_new_file(const std::filesystem::path& path)
 {
-    const unique_file file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_TEMPORARY, nullptr));
-    if (!file)
+    int fd = -1;
+    if (const int error = _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                                    _SH_DENYRW, _S_IREAD | _S_IWRITE))
     {
-        return {static_cast<int>(GetLastError()), std::system_category()};
+        return {error, std::generic_category()};
     }
+    _close(fd);
     return {};
 }
 
