@@ -1,6 +1,6 @@
 #include "GameSearch.h"
 
-#include "CommandLine.h"
+#include "CommandError.h"
 #include "GamingRoot.h"
 #include "Translate.h"
 #include "WholeFiles.h"
