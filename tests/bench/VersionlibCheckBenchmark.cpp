@@ -96,8 +96,10 @@ void good_game(const fs::path& folder)
 {
     const auto version = kGameVersion.text(".");
     const auto library = address_library_name(true);
-    const auto executable = pe_image::executable_with_version(
-        pe_image::game_version_info(std::u16string(version.begin(), version.end())));
+    const auto executable =
+        pe_image::as_amd64_program(pe_image::executable_with_version(pe_image::game_version_info(
+                                       std::u16string(version.begin(), version.end()))),
+                                   false);
     const auto plugins = folder / "Data" / "SFSE" / "Plugins";
     write(folder / "Starfield.exe", text_of(executable));
     write(folder / "steam_api64.dll", "");

@@ -56,9 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(name.find(u':') == std::u16string::npos && name.front() != u'\\' &&
                   name.front() != u'/',
               "each name lies under the drive's root");
-        check(name != u".." && name.find(u"..\\") == std::u16string::npos &&
-                  name.find(u"\\..") == std::u16string::npos,
-              "no name steps up");
+        // Each part of it a name of its own: none that Windows could take for "." or "..".
+        for (std::size_t start = 0; start <= name.size();)
+        {
+            auto end = name.find_first_of(u"\\/", start);
+            end = end == std::u16string::npos ? name.size() : end;
+            check(end > start && name[end - 1] != u'.' && name[end - 1] != u' ',
+                  "no part of a name steps up or stays");
+            start = end + 1;
+        }
     }
     check(versionlib::gaming_root_folders(written(*names)) == names,
           "the names written again read the same");

@@ -8,9 +8,9 @@
 #include <vector>
 
 // The start of a 64-bit Windows executable, laid out in its file as the loader maps it: a DOS
-// header, the NT signature, a file header for AMD64 marked executable, an optional header with
-// SizeOfImage and SizeOfHeaders (0x400), then the section headers. Nothing else of the headers
-// is filled in.
+// header, the NT signature, a file header, an optional header with SizeOfImage and
+// SizeOfHeaders (0x400), then the section headers. Nothing else of the headers is filled in
+// (as_amd64_program marks it for the loader).
 namespace pe_image
 {
 inline constexpr std::uint32_t kCode = 0x20;
@@ -49,9 +49,6 @@ inline std::vector<std::byte> make_image(const std::vector<SectionHeader>& secti
     std::memcpy(image.data(), "MZ", 2);
     put(0x3C, static_cast<std::int32_t>(nt_offset));
     std::memcpy(&image[nt_offset], "PE\0\0", 4);
-    put(nt_offset + kMachineAt, std::uint16_t{0x8664});
-    put(nt_offset + kFileCharacteristicsAt,
-        static_cast<std::uint16_t>(kExecutableImage | kLargeAddressAware));
     put(nt_offset + 4 + 2, static_cast<std::uint16_t>(sections.size()));
     put(nt_offset + 4 + 16, optional_size);
     put(nt_offset + 24 + 56, size_of_image);
@@ -68,6 +65,20 @@ inline std::vector<std::byte> make_image(const std::vector<SectionHeader>& secti
         put(at + 12, sections[i].virtual_address);
         put(at + 36, sections[i].characteristics);
     }
+    return image;
+}
+
+// `image` marked as the loader wants a 64-bit program: for AMD64, executable, and a DLL when
+// `dll`.
+inline std::vector<std::byte> as_amd64_program(std::vector<std::byte> image, bool dll)
+{
+    constexpr std::size_t nt_offset = 0x80;
+    const std::uint16_t machine = 0x8664;
+    const auto characteristics =
+        static_cast<std::uint16_t>(kExecutableImage | kLargeAddressAware | (dll ? kDllImage : 0));
+    std::memcpy(&image[nt_offset + kMachineAt], &machine, sizeof machine);
+    std::memcpy(&image[nt_offset + kFileCharacteristicsAt], &characteristics,
+                sizeof characteristics);
     return image;
 }
 } // namespace pe_image

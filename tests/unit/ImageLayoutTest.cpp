@@ -242,9 +242,11 @@ TEST(LoaderRefusal, RefusesWhatTheLoaderRefusesAndTakesAFileCutAfterItsSections)
     constexpr std::size_t kSections = kNt + 24 + 240;
     const auto image = [](std::uint16_t characteristics)
     {
-        auto bytes = make_image(
-            {{".text", 0x1000, 0x200, kExecute | kRead}, {".data", 0x2000, 0x180, kRead | kWrite}},
-            240, 0x3000);
+        auto bytes =
+            pe_image::as_amd64_program(make_image({{".text", 0x1000, 0x200, kExecute | kRead},
+                                                   {".data", 0x2000, 0x180, kRead | kWrite}},
+                                                  240, 0x3000),
+                                       false);
         const auto put16 = [&](std::size_t at, std::uint16_t value)
         {
             std::memcpy(&bytes[at], &value, sizeof value);

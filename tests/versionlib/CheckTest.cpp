@@ -401,10 +401,11 @@ std::string executable_file(game_executable executable)
     if (executable != game_executable::without_headers)
     {
         using namespace pe_image;
-        const auto file = executable == game_executable::game
-                              ? executable_with_version(
-                                    game_version_info(std::u16string(kGame.begin(), kGame.end())))
-                              : make_executable({});
+        const auto file = as_amd64_program(executable == game_executable::game
+                                               ? executable_with_version(game_version_info(
+                                                     std::u16string(kGame.begin(), kGame.end())))
+                                               : make_executable({}),
+                                           false);
         return {reinterpret_cast<const char*>(file.data()), file.size()};
     }
 #endif

@@ -12,8 +12,8 @@ namespace
 {
 constexpr std::size_t kFieldsSize = 8; // "RGBX" and the field after it
 
-// Whether `name` stays under the drive's root: no root or drive of its own, no step up or in
-// place, no control character.
+// Whether `name` stays under the drive's root: no root or drive of its own, no part that is or
+// may be taken for a step up or in place, no control character.
 bool stays_under_root(std::u16string_view name)
 {
     if (name.empty() || name.front() == u'\\' || name.front() == u'/' ||
@@ -29,8 +29,10 @@ bool stays_under_root(std::u16string_view name)
         {
             end = name.size();
         }
+        // Windows drops a name's trailing dots and spaces, so that ". ." or "..." would be "..":
+        // no part may end in either.
         const auto part = name.substr(start, end - start);
-        if (part.empty() || part == u"." || part == u"..")
+        if (part.empty() || part.back() == u'.' || part.back() == u' ')
         {
             return false;
         }

@@ -18,9 +18,9 @@ namespace versionlib
 inline constexpr std::size_t kLargestGamingRoot = 64 * 1024;
 
 // The folder names of a .GamingRoot's bytes, in its order; none when they are not of that layout
-// (another start, an odd length, or a last name without its zero). A name that would lead off
-// the drive's root folder (empty, a drive or a root of its own, "." or "..", a control
-// character) is left out.
+// (another start, an odd length, or a last name without its zero). A name that could lead off
+// the drive's root folder (empty, a drive or a root of its own, a part that is empty or ends in a
+// dot or a space, as "." and ".." do, a control character) is left out.
 std::optional<std::vector<std::u16string>> gaming_root_folders(std::span<const std::byte> bytes);
 
 // The places of the Xbox app's copy of the game on the drive whose root is `root`: in

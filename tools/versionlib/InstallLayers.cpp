@@ -402,8 +402,16 @@ layer plugin_layer(const game_in_folder& game)
     const auto shown = path_text(kPlugins / kPluginFile);
     layer result{.key = layer_key::kPlugin, .title = say("plugin"), .path = shown};
     const auto dlls = dlls_in(plugins);
-    const auto found_named = std::find_if(
+    // The path the game names it by, or on Windows, which gives it as asked, the entry of that
+    // name in whatever case.
+    auto found_named = std::find_if(
         dlls.begin(), dlls.end(), [&](const program_file& dll) { return dll.path == named_path; });
+    if (found_named == dlls.end())
+    {
+        found_named =
+            std::find_if(dlls.begin(), dlls.end(),
+                         [&](const program_file& dll) { return same_name(dll.path, kPluginFile); });
+    }
     const program_file* named = found_named != dlls.end() ? &*found_named : nullptr;
     std::vector<const program_file*> copies;
     for (const auto& dll : dlls)
