@@ -41,7 +41,8 @@ std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
 }
 
 // Windows opens no pipe that no server offers, so nothing here waits.
-std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_kind>& kind)
+std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_kind>& kind,
+                        std::uint64_t* size)
 {
     kind.reset();
     unique_c_file file(open_file(path, false));
@@ -51,6 +52,16 @@ std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_ki
     }
     // A directory does not open, so a file on disk is a regular one.
     kind = kind_by_type(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get()))));
+    if (size && kind == file_kind::regular)
+    {
+        const auto held = size_of(file.get());
+        if (!held)
+        {
+            kind.reset();
+            return nullptr;
+        }
+        *size = *held;
+    }
     return kind == file_kind::regular ? file.release() : nullptr;
 }
 
@@ -68,6 +79,17 @@ bool seek_to(std::FILE* file, std::uint64_t offset)
 {
     return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
            _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+bool read_at(std::FILE* file, std::uint64_t offset, std::span<std::byte> bytes, std::size_t& count)
+{
+    count = 0;
+    if (!seek_to(file, offset))
+    {
+        return false;
+    }
+    count = std::fread(bytes.data(), 1, bytes.size(), file);
+    return !std::ferror(file);
 }
 
 // _O_CREAT | _O_EXCL is CreateFileW's CREATE_NEW, its failure told as errno, as on Linux.

@@ -52,10 +52,11 @@ namespace
 {
 // The file, or why it cannot be read: the system's error when it cannot be opened, the kind of
 // what is there when that is no regular file.
-unique_c_file open_or_say_why(const std::filesystem::path& path, std::string& why, bool& not_opened)
+unique_c_file open_or_say_why(const std::filesystem::path& path, std::string& why, bool& not_opened,
+                              std::uint64_t* size = nullptr)
 {
     std::optional<file_kind> kind;
-    unique_c_file file(open_to_read(path, kind));
+    unique_c_file file(open_to_read(path, kind, size));
     if (!file)
     {
         not_opened = !kind;
@@ -113,18 +114,13 @@ std::optional<regular_file> regular_file::open(const std::filesystem::path& path
 std::optional<regular_file> regular_file::open(const std::filesystem::path& path, std::string& why,
                                                bool& not_opened)
 {
-    auto file = open_or_say_why(path, why, not_opened);
+    std::uint64_t size = 0;
+    auto file = open_or_say_why(path, why, not_opened, &size);
     if (!file)
     {
         return std::nullopt;
     }
-    const auto size = size_of(file.get());
-    if (!size)
-    {
-        why = error_text(errno);
-        return std::nullopt;
-    }
-    return regular_file(path, std::move(file), *size);
+    return regular_file(path, std::move(file), size);
 }
 
 std::vector<std::byte> regular_file::read(std::uint64_t offset, std::size_t size) const
@@ -135,15 +131,12 @@ std::vector<std::byte> regular_file::read(std::uint64_t offset, std::size_t size
         return bytes;
     }
     bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset)));
-    if (!seek_to(file_.get(), offset))
+    std::size_t count = 0;
+    if (!read_at(file_.get(), offset, bytes, count))
     {
         fail("{}: cannot read: {}", printable(path_text(path_)), error_text(errno));
     }
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file_.get()));
-    if (std::ferror(file_.get()))
-    {
-        fail("{}: cannot read: {}", printable(path_text(path_)), error_text(errno));
-    }
+    bytes.resize(count);
     return bytes;
 }
 
