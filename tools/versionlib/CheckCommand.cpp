@@ -3,7 +3,9 @@
 #include "CommandError.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "Console.h"
 #include "ExecutableVersion.h"
+#include "ExitStatus.h"
 #include "FileQueries.h"
 #include "GameFolder.h"
 #include "GameLayers.h"
@@ -15,11 +17,13 @@
 #include "PlayerDocuments.h"
 #include "PrintableText.h"
 #include "Report.h"
+#include "TextWrap.h"
 #include "Verdict.h"
 #include "WholeFiles.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -121,8 +125,8 @@ game_report check_game(const fs::path& folder, std::string_view shown_folder,
     if (!has_executable(folder))
     {
         fail("check: no Starfield.exe in {}: run versionlib check in the game's folder, or give "
-             "that folder, as in versionlib check \"C:\\Games\\Starfield\"",
-             printable(shown_folder));
+             "that folder, as in versionlib check {}",
+             printable(shown_folder), example_game_folder());
     }
     game_in_folder game{.folder = folder,
                         .shown = std::string(shown_folder),
@@ -176,8 +180,8 @@ int check_file(std::string_view shown, const check_options& options, report& fou
                  "file",
                  printable(shown));
         }
-        fail("check: missing --game-version A.B.C.D (the file is not in the Data\\SFSE\\Plugins "
-             "folder of a game)");
+        fail("check: missing --game-version A.B.C.D (the file is not in the {} folder of a game)",
+             path_text(plugins_folder()));
     }
     target.more_ids = options.ids;
 
@@ -193,6 +197,13 @@ int check_file(std::string_view shown, const check_options& options, report& fou
     return result.write(out);
 }
 
+// The report's text laid out for the player's screen.
+void write_on_screen(const std::string& text, const report& found, std::ostream& out)
+{
+    const auto columns = screen_columns(std::getenv("COLUMNS"), console_columns());
+    out << wrapped(text, columns, unbroken_texts(found));
+}
+
 // The report for the command line, written as text or JSON; its exit status.
 int run_check(const arguments& parsed, std::ostream& out)
 {
@@ -203,23 +214,42 @@ int run_check(const arguments& parsed, std::ostream& out)
         // The game around the current folder, or each one installed, a block each; for a script
         // the lines that say where each was found are left out of the JSON.
         std::ostringstream where;
-        const int worst = check_games_found(parsed.json ? where : out,
-                                            [&](const fs::path& folder)
-                                            {
-                                                auto game =
-                                                    check_game(folder, path_text(folder), options);
-                                                if (!parsed.json)
-                                                {
-                                                    write_text(game, out);
-                                                }
-                                                const int exit = game.exit_status();
-                                                found.games.push_back(std::move(game));
-                                                return exit;
-                                            });
+        const auto on_screen = [&]
+        {
+            if (!parsed.json)
+            {
+                write_on_screen(where.str(), found, out);
+            }
+        };
+        int worst = kVersionlibOk;
+        try
+        {
+            worst = check_games_found(where,
+                                      [&](const fs::path& folder)
+                                      {
+                                          auto game =
+                                              check_game(folder, path_text(folder), options);
+                                          if (!parsed.json)
+                                          {
+                                              write_text(game, where);
+                                          }
+                                          const int exit = game.exit_status();
+                                          found.games.push_back(std::move(game));
+                                          return exit;
+                                      });
+        }
+        catch (const command_error&)
+        {
+            // Where it looked, before the one line on standard error that says none was found.
+            on_screen();
+            out.flush();
+            throw;
+        }
         if (parsed.json)
         {
             write_json(found, out);
         }
+        on_screen();
         return worst;
     }
 
@@ -235,7 +265,7 @@ int run_check(const arguments& parsed, std::ostream& out)
             write_json(found, out);
             return found.exit_status();
         }
-        out << text.str();
+        write_on_screen(text.str(), found, out);
         return status;
     }
     found.games.push_back(check_game(file_path(given), given, options));
@@ -245,7 +275,9 @@ int run_check(const arguments& parsed, std::ostream& out)
     }
     else
     {
-        write_text(found.games.front(), out);
+        std::ostringstream text;
+        write_text(found.games.front(), text);
+        write_on_screen(text.str(), found, out);
     }
     return found.exit_status();
 }

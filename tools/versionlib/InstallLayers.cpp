@@ -178,8 +178,8 @@ void add_near_names(const game_in_folder& game, const fs::path& plugins, const f
                 result.near_name(
                     say("{} is a folder, as an unpacked archive leaves it, with {} inside",
                         shown_in_plugins(entry), wanted_name),
-                    say("move {} out of {} into Data\\SFSE\\Plugins", wanted_name,
-                        path_text(entry.filename())),
+                    say("move {} out of {} into {}", wanted_name, path_text(entry.filename()),
+                        path_text(kPlugins)),
                     shown_in_plugins(entry));
             }
             continue;
@@ -436,10 +436,11 @@ layer plugin_layer(const game_in_folder& game)
         result.text = say("{} is missing", shown);
         result.add(
             {.code = "plugin_missing",
-             .text = say("there is no Corbelwick.dll in Data\\SFSE\\Plugins: SFSE has no "
-                         "Corbelwick to load"),
-             .fix = say("install Corbelwick: put Corbelwick.dll in Data\\SFSE\\Plugins in the "
-                        "game's folder (with a mod manager, deploy it there)"),
+             .text = say("there is no Corbelwick.dll in {}: SFSE has no Corbelwick to load",
+                         path_text(kPlugins)),
+             .fix = say("install Corbelwick: put Corbelwick.dll in {} in the game's folder (with "
+                        "a mod manager, deploy it there)",
+                        path_text(kPlugins)),
              .path = shown});
         return result;
     }
@@ -461,9 +462,8 @@ layer plugin_layer(const game_in_folder& game)
             result.add({.code = "plugin_other_name",
                         .level = status::warning,
                         .text = say("Corbelwick is {}, under another name than Corbelwick.dll: "
-                                    "SFSE loads every DLL in Data\\SFSE\\Plugins, whatever its "
-                                    "name",
-                                    shown_in_plugins(chosen->path)),
+                                    "SFSE loads every DLL in {}, whatever its name",
+                                    shown_in_plugins(chosen->path), path_text(kPlugins)),
                         .fix = fix,
                         .path = shown_in_plugins(chosen->path)});
         }
@@ -493,8 +493,8 @@ layer plugin_layer(const game_in_folder& game)
                     .text = say("{} is Corbelwick too: SFSE may load both, and both would write "
                                 "one log file",
                                 copy_shown),
-                    .fix = say("remove {} from Data\\SFSE\\Plugins and keep {}",
-                               path_text(copy->path.filename()), chosen_name),
+                    .fix = say("remove {} from {} and keep {}", path_text(copy->path.filename()),
+                               path_text(kPlugins), chosen_name),
                     .path = copy_shown});
     }
     return result;
