@@ -1547,10 +1547,12 @@ std::vector<layer_case> layer_cases()
          { fs::create_directories(utf8_path(t.at("@Documents/My Games/Starfield/SFSE"))); },
          .code = 0,
          .lines = {"  log folder: " + logs.substr(0, logs.size() - 1) +
-                   " is not there yet; SFSE makes it at the game's next start, in "
-                   "@Documents/My Games/Starfield/SFSE, which can be written"},
+                       " is not there yet; SFSE makes it at the game's next start",
+                   "    a file can be made in @Documents/My Games/Starfield/SFSE, where SFSE "
+                   "makes it"},
          .verdict = kOk,
-         .verdict_code = "ok"},
+         .verdict_code = "ok",
+         .finding_code = "log_folder_parent_writable"},
 #ifndef _WIN32
         // The folder on a file system where nothing can be made, whoever runs the test: the
         // plugin goes on without its log, so it is no fault.

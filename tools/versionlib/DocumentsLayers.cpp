@@ -193,12 +193,20 @@ layer log_folder_layer(const documents_folders& documents)
                             : std::optional<std::string>(say("it is not a folder"));
     if (!reason)
     {
-        result.code = existing == folder ? "log_folder_writable" : "log_folder_not_yet";
-        result.text = existing == folder
-                          ? say("{} can be written", shown)
-                          : say("{} is not there yet; SFSE makes it at the game's next start, in "
-                                "{}, which can be written",
-                                shown, path_text(existing));
+        if (existing == folder)
+        {
+            result.code = "log_folder_writable";
+            result.text = say("{} can be written", shown);
+            return result;
+        }
+        // Where the probe was made, since the folder itself is not there.
+        result.code = "log_folder_not_yet";
+        result.text = say("{} is not there yet; SFSE makes it at the game's next start", shown);
+        result.add(
+            {.code = "log_folder_parent_writable",
+             .level = status::info,
+             .text = say("a file can be made in {}, where SFSE makes it", path_text(existing)),
+             .path = path_text(existing)});
         return result;
     }
     result.code = "log_folder_not_writable";
