@@ -194,54 +194,23 @@ std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t 
     return bytes;
 }
 
-namespace
-{
-// Up to `limit` more bytes of `file` at the end of `text`.
-void read_more(std::FILE* file, const std::filesystem::path& path, std::size_t limit,
-               std::string& text)
-{
-    char chunk[1 << 16];
-    std::size_t count;
-    for (std::size_t read = 0;
-         read < limit &&
-         (count = std::fread(chunk, 1, std::min(sizeof chunk, limit - read), file)) != 0;
-         read += count)
-    {
-        text.append(chunk, count);
-    }
-    if (std::ferror(file))
-    {
-        fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
-    }
-}
-} // namespace
-
 std::string read_log(const std::filesystem::path& path, std::size_t tail)
 {
     // A first line longer than this is no log's record; it is cut there.
     constexpr std::size_t kLongestFirstLine = 1 << 16;
-    const auto file = open_regular_file(path);
-    const auto size = size_of(file.get());
-    if (!size)
+    const regular_file file(path);
+    const auto text_of = [](const std::vector<std::byte>& bytes)
     {
-        fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
-    }
-    std::string text;
-    if (*size <= kLongestFirstLine + tail)
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    if (file.size() <= kLongestFirstLine + tail)
     {
-        read_more(file.get(), path, *size, text);
-        return text;
+        return text_of(file.read(0, static_cast<std::size_t>(file.size())));
     }
-    read_more(file.get(), path, kLongestFirstLine, text);
-    const auto first_end = text.find('\n');
-    text.resize(first_end == std::string::npos ? text.size() : first_end);
+    auto text = text_of(file.read(0, kLongestFirstLine));
+    text.resize(std::min(text.find('\n'), text.size()));
     text += '\n';
-    if (!seek_to(file.get(), *size - tail))
-    {
-        fail("{}: cannot read: {}", printable(path_text(path)), error_text(errno));
-    }
-    std::string end;
-    read_more(file.get(), path, tail, end);
+    const auto end = text_of(file.read(file.size() - tail, tail));
     // The bytes before the first line end are the rest of a record that began earlier.
     const auto record = end.find('\n');
     return record == std::string::npos ? text : text + end.substr(record + 1);
