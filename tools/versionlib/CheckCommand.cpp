@@ -8,6 +8,7 @@
 #include "GameSearch.h"
 #include "JsonReport.h"
 #include "Library.h"
+#include "Mo2Instance.h"
 #include "PerSystemFiles.h"
 #include "PlayerDocuments.h"
 #include "Report.h"
@@ -93,6 +94,23 @@ std::string_view as_meant(std::string_view given)
     return given;
 }
 
+// --mo2: an instance's folder, MO2's own for a portable one.
+std::optional<fs::path> mo2_option(const arguments& parsed)
+{
+    if (!parsed.mo2)
+    {
+        return std::nullopt;
+    }
+    auto folder = file_path(as_meant(*parsed.mo2));
+    if (!is_file(find_in_folder(folder, "ModOrganizer.ini")))
+    {
+        fail("check: --mo2 {}: there is no ModOrganizer.ini in that folder: give the folder of "
+             "Mod Organizer 2's instance, or MO2's own folder for a portable one",
+             printable(*parsed.mo2));
+    }
+    return folder;
+}
+
 check_options options_of(const arguments& parsed)
 {
     check_options options{.game_version = game_version_option("check", parsed),
@@ -112,7 +130,7 @@ check_options options_of(const arguments& parsed)
 } // namespace
 
 game_report check_game(const fs::path& folder, std::string_view shown_folder,
-                       const check_options& options)
+                       const check_options& options, const mo2_start* mo2)
 {
     if (!has_executable(folder))
     {
@@ -122,7 +140,8 @@ game_report check_game(const fs::path& folder, std::string_view shown_folder,
     }
     game_in_folder game{.folder = folder,
                         .shown = std::string(shown_folder),
-                        .target = describe_game(folder, options.game_version)};
+                        .target = describe_game(folder, options.game_version),
+                        .view = mo2 ? mo2->view : data_view(folder)};
     game.target.more_ids = options.ids;
     documents_folders documents;
     if (options.documents)
@@ -142,11 +161,41 @@ game_report check_game(const fs::path& folder, std::string_view shown_folder,
                      documents_data_layer(game, documents),
                      log_folder_layer(documents)};
     report.layers.push_back(last_start_layer(documents, report.runs_in_english));
+    if (mo2)
+    {
+        report.layers.insert(report.layers.begin() + 1, mo2_layer(game, *mo2, report.layers));
+        report.mo2_instance = mo2->instance;
+        report.mo2_profile = mo2->profile;
+    }
     return report;
 }
 
 namespace
 {
+// The game in `folder` as each instance of Mod Organizer 2 in `found` that starts it does, a
+// report each; the game alone when none does. gamePath names the game as a folder on disk: a
+// link or another spelling of it is the same game.
+std::vector<game_report> check_game_and_instances(const fs::path& folder, std::string_view shown,
+                                                  const check_options& options,
+                                                  const mo2_search& found)
+{
+    std::vector<game_report> reports;
+    const auto identity = folder_identity(folder);
+    for (const auto& instance : found.instances)
+    {
+        if (instance.game && folder_identity(*instance.game) == identity)
+        {
+            const auto start = start_of(instance, folder);
+            reports.push_back(check_game(folder, shown, options, &start));
+        }
+    }
+    if (reports.empty())
+    {
+        reports.push_back(check_game(folder, shown, options));
+    }
+    return reports;
+}
+
 // The file `shown` names, and the game around it when there is one: its verdict as today, and as
 // the one layer of a report.
 int check_file(std::string_view shown, const check_options& options, report& found,
@@ -193,25 +242,86 @@ int check_file(std::string_view shown, const check_options& options, report& fou
 int run_check(const arguments& parsed, std::ostream& out)
 {
     const auto options = options_of(parsed);
+    const auto mo2 = mo2_option(parsed);
     report found;
+    // Each game's reports into `found`, written as text unless for JSON; their worst status.
+    const auto take = [&](std::vector<game_report> games, const std::vector<std::string>& passed,
+                          std::ostream& lines)
+    {
+        for (const auto& line : passed)
+        {
+            if (std::find(found.passed_over.begin(), found.passed_over.end(), line) ==
+                found.passed_over.end())
+            {
+                found.passed_over.push_back(line);
+                lines << line << '\n';
+            }
+        }
+        int worst = kVersionlibOk;
+        for (std::size_t index = 0; index < games.size(); ++index)
+        {
+            if (!parsed.json)
+            {
+                if (index > 0)
+                {
+                    out << '\n';
+                }
+                write_text(games[index], out);
+            }
+            worst = std::max(worst, games[index].exit_status());
+            found.games.push_back(std::move(games[index]));
+        }
+        return worst;
+    };
+    std::ostringstream where;
+    auto& lines = parsed.json ? static_cast<std::ostream&>(where) : out;
+    if (parsed.positional.empty() && mo2)
+    {
+        // The game the instance given starts.
+        const auto instances = find_instances(mo2, {});
+        const auto& instance = instances.instances.front();
+        if (!instance.game || !has_executable(*instance.game))
+        {
+            fail("check: --mo2 {}: its gamePath, {}, holds no Starfield.exe",
+                 printable(*parsed.mo2), printable(instance.settings.game_path.value_or("")));
+        }
+        const int worst = take(
+            check_game_and_instances(*instance.game, path_text(*instance.game), options, instances),
+            {}, lines);
+        if (parsed.json)
+        {
+            write_json(found, out);
+        }
+        return worst;
+    }
     if (parsed.positional.empty())
     {
         // The game around the current folder, or each one installed, a block each; for a script
         // the lines that say where each was found are left out of the JSON.
-        std::ostringstream where;
-        const int worst = check_games_found(parsed.json ? where : out,
-                                            [&](const fs::path& folder)
-                                            {
-                                                auto game =
-                                                    check_game(folder, path_text(folder), options);
-                                                if (!parsed.json)
-                                                {
-                                                    write_text(game, out);
-                                                }
-                                                const int exit = game.exit_status();
-                                                found.games.push_back(std::move(game));
-                                                return exit;
-                                            });
+        const int worst = check_games_found(
+            lines,
+            [&](const fs::path& folder)
+            {
+                const auto instances = find_instances(std::nullopt, {folder});
+                return take(check_game_and_instances(folder, path_text(folder), options, instances),
+                            instances.passed_over, lines);
+            },
+            [&](const std::vector<fs::path>& games)
+            {
+                // The copies of the game that instances start, each a game of its own.
+                std::vector<found_game> copies;
+                for (const auto& instance : find_instances(std::nullopt, games).instances)
+                {
+                    if (instance.game && has_executable(*instance.game))
+                    {
+                        copies.push_back(
+                            {*instance.game,
+                             say("Starfield in {}, the game of Mod Organizer 2's instance {}",
+                                 path_text(*instance.game), path_text(instance.folder))});
+                    }
+                }
+                return copies;
+            });
         if (parsed.json)
         {
             write_json(found, out);
@@ -234,14 +344,12 @@ int run_check(const arguments& parsed, std::ostream& out)
         out << text.str();
         return status;
     }
-    found.games.push_back(check_game(file_path(given), given, options));
+    const auto folder = file_path(given);
+    const auto instances = find_instances(mo2, {folder});
+    take(check_game_and_instances(folder, given, options, instances), instances.passed_over, lines);
     if (parsed.json)
     {
         write_json(found, out);
-    }
-    else
-    {
-        write_text(found.games.front(), out);
     }
     return found.exit_status();
 }

@@ -140,6 +140,10 @@ std::optional<option_slot> slot_of(std::string_view key, option_set allowed, arg
     {
         return option_slot{.single = &parsed.documents};
     }
+    if (key == "--mo2" && check)
+    {
+        return option_slot{.single = &parsed.mo2};
+    }
     if (key == "--json" && check)
     {
         return option_slot{.flag = &parsed.json};

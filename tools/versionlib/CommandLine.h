@@ -72,6 +72,7 @@ struct arguments
     std::optional<std::string_view> name;
     std::vector<std::string_view> ids;
     std::optional<std::string_view> documents;
+    std::optional<std::string_view> mo2;
     bool json = false;
 };
 

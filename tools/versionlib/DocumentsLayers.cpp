@@ -100,7 +100,7 @@ layer documents_data_layer(const game_in_folder& game, const documents_folders& 
             continue;
         }
         const auto name = path_text(file.filename());
-        const bool in_game = is_file(find_in_folder(game.folder, kPlugins / file.filename()));
+        const bool in_game = is_file(game.view.find(kPlugins / file.filename()).path);
         const auto text = say("{} is in the Documents Data folder, from which SFSE loads nothing",
                               path_text(file));
         result.add(in_game ? finding{.code = "documents_data_copy",

@@ -75,18 +75,19 @@ bool names_game(const plugin_record& record, const REL::Version& game)
            record.game_versions.end();
 }
 
-// The other DLLs of the plugins' folder whose record names Corbelwick.
-std::vector<fs::path> other_copies(const fs::path& plugins)
+// The other DLLs of the plugins' folder, as the game sees it, whose record names Corbelwick.
+std::vector<view_file> other_copies(const game_in_folder& game)
 {
-    std::vector<fs::path> copies;
-    for (const auto& entry : entries_of(plugins))
+    std::vector<view_file> copies;
+    for (const auto& file : game.view.entries(kPlugins))
     {
+        const auto& entry = file.path;
         const auto name = ascii_lowered(path_text(entry.filename()));
         if (name.ends_with(".dll") && !same_name(entry, kPluginFile) && is_file(entry))
         {
             if (const auto record = record_of(entry); record && record->name == CORBELWICK_NAME)
             {
-                copies.push_back(entry);
+                copies.push_back(file);
             }
         }
     }
@@ -96,21 +97,20 @@ std::vector<fs::path> other_copies(const fs::path& plugins)
 // The files and folders of the plugins' folder whose names are near `wanted`'s, the address
 // library's: a browser's " (1)" copy, a doubled ".bin", another version's file, the folder an
 // unpacked archive left; each named with what to do.
-void add_near_names(const game_in_folder& game, const fs::path& plugins, const fs::path& wanted,
-                    verdict& result)
+void add_near_names(const game_in_folder& game, const fs::path& wanted, verdict& result)
 {
     const auto wanted_name = path_text(wanted.filename());
     const auto other_name = path_text(
         library_path(game.target.game_version, other_store(*game.target.platform)).filename());
-    const auto rename = [&](const fs::path& entry)
+    const auto rename = [&](const fs::path& entry, const std::string& shown)
     {
-        result.near_name(say("{} is the address library for this game under another name",
-                             shown_in_plugins(entry)),
-                         say("rename {} to {}", path_text(entry.filename()), wanted_name),
-                         shown_in_plugins(entry));
+        result.near_name(say("{} is the address library for this game under another name", shown),
+                         say("rename {} to {}", path_text(entry.filename()), wanted_name), shown);
     };
-    for (const auto& entry : entries_of(plugins))
+    for (const auto& file : game.view.entries(kPlugins))
     {
+        const auto& entry = file.path;
+        const auto shown = shown_from(shown_in_plugins(entry), file.from);
         const auto name = ascii_lowered(path_text(entry.filename()));
         if (!name.starts_with("versionlib") || same_name(entry, other_name))
         {
@@ -122,11 +122,11 @@ void add_near_names(const game_in_folder& game, const fs::path& plugins, const f
             if (const auto inner = find_in_folder(entry, wanted_name); is_file(inner))
             {
                 result.near_name(
-                    say("{} is a folder, as an unpacked archive leaves it, with {} inside",
-                        shown_in_plugins(entry), wanted_name),
+                    say("{} is a folder, as an unpacked archive leaves it, with {} inside", shown,
+                        wanted_name),
                     say("move {} out of {} into Data\\SFSE\\Plugins", wanted_name,
                         path_text(entry.filename())),
-                    shown_in_plugins(entry));
+                    shown);
             }
             continue;
         }
@@ -144,16 +144,16 @@ void add_near_names(const game_in_folder& game, const fs::path& plugins, const f
                             });
             if (checked.decoded && !other_version)
             {
-                rename(entry);
+                rename(entry, shown);
             }
             else if (checked.decoded)
             {
                 result.near_name(
-                    say("{} is the address library for Starfield {}, another game version",
-                        shown_in_plugins(entry), checked.header.version.text(".")),
+                    say("{} is the address library for Starfield {}, another game version", shown,
+                        checked.header.version.text(".")),
                     say("install the Address Library for SFSE plugins for {} and your store ({})",
                         game.target.game_version.text("."), store_name(*game.target.platform)),
-                    shown_in_plugins(entry));
+                    shown);
             }
         }
         catch (const command_error&)
@@ -180,12 +180,32 @@ layer sfse_layer(const game_in_folder& game)
     const auto version = game.target.game_version.text(".");
     const auto runtime = runtime_name(game.target.game_version);
     const bool store = *game.target.platform == store::MicrosoftStore;
-    const bool loader = is_file(find_in_folder(game.folder, "sfse_loader.exe"));
-    const bool has_runtime = is_file(find_in_folder(game.folder, runtime));
+    const auto loader_file = game.view.find("sfse_loader.exe");
+    const auto runtime_file = game.view.find(runtime);
+    const bool loader = is_file(loader_file.path);
+    const bool has_runtime = is_file(runtime_file.path);
     layer result{.key = layer_key::kSfse, .title = say("SFSE"), .code = "sfse_found"};
     if (loader && has_runtime)
     {
         result.text = say("sfse_loader.exe and {} beside Starfield.exe", runtime);
+        // Through a mod's Root folder, each named with its mod.
+        const auto from_mod = [&](const std::string& name, const view_file& file)
+        {
+            if (file.from.is == view_source::kind::game)
+            {
+                return;
+            }
+            layer origin{};
+            set_origin(game, file.from, origin);
+            result.add({.code = "sfse_from_mod",
+                        .level = status::info,
+                        .text = shown_from(name, file.from),
+                        .path = name,
+                        .from = origin.from,
+                        .mod = origin.mod});
+        };
+        from_mod("sfse_loader.exe", loader_file);
+        from_mod(runtime, runtime_file);
         return result;
     }
     // The Microsoft Store's copy may reach SFSE by other means than its files beside the game.
@@ -193,8 +213,9 @@ layer sfse_layer(const game_in_folder& game)
     const auto store_note =
         store ? say("; the Microsoft Store's copy may reach SFSE by other means") : std::string{};
     std::vector<std::string> others;
-    for (const auto& entry : entries_of(game.folder))
+    for (const auto& file : game.view.entries({}))
     {
+        const auto& entry = file.path;
         const auto name = ascii_lowered(path_text(entry.filename()));
         if (name.starts_with("sfse_") && name.ends_with(".dll") && name != "sfse_loader.dll" &&
             !same_name(entry, runtime))
@@ -241,6 +262,8 @@ layer sfse_layer(const game_in_folder& game)
                                "there is none yet, wait for it",
                                version, runtime)});
     }
+    add_view_notes(game, loader ? fs::path(runtime) : fs::path("sfse_loader.exe"),
+                   loader ? runtime : std::string("sfse_loader.exe"), result);
     result.code = result.findings.front().code;
     result.text = !loader && !has_runtime ? say("not installed beside Starfield.exe")
                   : loader                ? say("{} is missing beside Starfield.exe", runtime)
@@ -250,12 +273,14 @@ layer sfse_layer(const game_in_folder& game)
 
 layer plugin_layer(const game_in_folder& game)
 {
-    const auto plugins = find_in_folder(game.folder, kPlugins);
-    const auto path = find_in_folder(game.folder, kPlugins / kPluginFile);
-    const auto shown = path_text(kPlugins / kPluginFile);
+    const auto file = game.view.find(kPlugins / kPluginFile);
+    const auto& path = file.path;
+    const auto shown = shown_from(path_text(kPlugins / kPluginFile), file.from);
     const auto version = game.target.game_version.text(".");
-    layer result{.key = layer_key::kPlugin, .title = say("plugin"), .path = shown};
-    const auto copies = other_copies(plugins);
+    layer result{.key = layer_key::kPlugin,
+                 .title = say("plugin"),
+                 .path = path_text(kPlugins / kPluginFile)};
+    const auto copies = other_copies(game);
     if (!is_file(path))
     {
         std::string fix =
@@ -263,7 +288,7 @@ layer plugin_layer(const game_in_folder& game)
                 "game's folder (with a mod manager, deploy it there)");
         if (!copies.empty())
         {
-            fix = say("rename {} to Corbelwick.dll", path_text(copies.front().filename()));
+            fix = say("rename {} to Corbelwick.dll", path_text(copies.front().path.filename()));
         }
         result.code = "plugin_missing";
         result.text = say("{} is missing", shown);
@@ -271,7 +296,8 @@ layer plugin_layer(const game_in_folder& game)
                     .text = say("there is no Corbelwick.dll in Data\\SFSE\\Plugins: SFSE has no "
                                 "Corbelwick to load"),
                     .fix = fix,
-                    .path = shown});
+                    .path = path_text(kPlugins / kPluginFile)});
+        add_view_notes(game, kPlugins / kPluginFile, shown, result);
         return result;
     }
     const auto record = record_of(path);
@@ -285,7 +311,9 @@ layer plugin_layer(const game_in_folder& game)
                                    : say("it has no identity record that SFSE reads "
                                          "(SFSEPlugin_Version): it is damaged, or another file"),
                     .fix = say("install Corbelwick again"),
-                    .path = shown});
+                    .path = path_text(kPlugins / kPluginFile)});
+        set_origin(game, file.from, result);
+        add_view_notes(game, kPlugins / kPluginFile, shown, result);
         return result;
     }
     result.text = say("{}: {} {} for Starfield {}", shown, CORBELWICK_NAME,
@@ -299,11 +327,12 @@ layer plugin_layer(const game_in_folder& game)
                                 "this game, Starfield {}",
                                 versions_text(record->game_versions), version),
                     .fix = say("use a Corbelwick release made for Starfield {}", version),
-                    .path = shown});
+                    .path = path_text(kPlugins / kPluginFile)});
     }
-    for (const auto& copy : copies)
+    for (const auto& each : copies)
     {
-        const auto copy_shown = shown_in_plugins(copy);
+        const auto& copy = each.path;
+        const auto copy_shown = shown_from(shown_in_plugins(copy), each.from);
         result.add({.code = "plugin_second_copy",
                     .level = status::warning,
                     .text = say("{} is Corbelwick too: SFSE may load both, and both would write "
@@ -311,8 +340,14 @@ layer plugin_layer(const game_in_folder& game)
                                 copy_shown),
                     .fix = say("remove {} from Data\\SFSE\\Plugins and keep Corbelwick.dll",
                                path_text(copy.filename())),
-                    .path = copy_shown});
+                    .path = shown_in_plugins(copy)});
+        layer origin{};
+        set_origin(game, each.from, origin);
+        result.findings.back().from = origin.from;
+        result.findings.back().mod = origin.mod;
     }
+    set_origin(game, file.from, result);
+    add_view_notes(game, kPlugins / kPluginFile, shown, result);
     return result;
 }
 
@@ -320,18 +355,19 @@ layer library_layer(const game_in_folder& game)
 {
     const auto& target = game.target;
     const auto relative = library_path(target.game_version, *target.platform);
-    const auto path = find_in_folder(game.folder, relative);
-    verdict result(path_text(relative), target, true);
+    const auto file = game.view.find(relative);
+    const auto& path = file.path;
+    const auto shown = shown_from(path_text(relative), file.from);
+    verdict result(shown, target, true);
     // Whatever else is there, or a status that cannot be read, is for the read to tell.
     std::error_code ignored;
     const auto status = fs::status(path, ignored);
     if (status.type() == fs::file_type::not_found)
     {
-        result.no_file(
-            fs::exists(find_in_folder(game.folder, library_path(target.game_version,
-                                                                other_store(*target.platform))),
-                       ignored));
-        add_near_names(game, find_in_folder(game.folder, kPlugins), relative, result);
+        result.no_file(fs::exists(
+            game.view.find(library_path(target.game_version, other_store(*target.platform))).path,
+            ignored));
+        add_near_names(game, relative, result);
     }
     else if (status.type() == fs::file_type::directory)
     {
@@ -341,6 +377,9 @@ layer library_layer(const game_in_folder& game)
     {
         result.library(read_library(path, target.game_version));
     }
-    return result.as_layer();
+    auto seen = result.as_layer();
+    set_origin(game, file.from, seen);
+    add_view_notes(game, relative, shown, seen);
+    return seen;
 }
 } // namespace versionlib

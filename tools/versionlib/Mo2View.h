@@ -1,0 +1,79 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace versionlib
+{
+// The files the game sees through its Data folder and its own folder: on its own, its folder;
+// started from Mod Organizer 2, the game's Data, then each ticked mod from the lowest priority to
+// the highest (a mod's folder stands for Data, its Root folder for the game's folder), then
+// overwrite on top. A name is looked up in each layer as Windows compares names; only the paths
+// asked for are looked at, so a view of many mods costs a few lookups in each. Windows-free.
+
+struct view_source
+{
+    enum class kind
+    {
+        game,
+        mod,
+        overwrite,
+    };
+    kind is = kind::game;
+    std::string mod = {}; // the mod's name in MO2's list
+};
+
+struct view_file
+{
+    std::filesystem::path path;
+    view_source from;
+};
+
+class data_view
+{
+  public:
+    // The game's own folder alone.
+    explicit data_view(std::filesystem::path game_folder);
+
+    // A layer over those so far: `data` stands for Data, `root`, when given, for the game's
+    // folder.
+    void add_layer(view_source from, std::filesystem::path data,
+                   std::optional<std::filesystem::path> root = std::nullopt);
+    // A mod MO2's list holds but does not tick.
+    void add_unticked(std::string mod, std::filesystem::path folder);
+
+    bool is_mod_organizer() const { return layers_.size() > 1 || !unticked_.empty(); }
+
+    // `relative` to the game's folder as the game sees it: from the highest layer that holds
+    // something of that name; where none does, the game's own path.
+    view_file find(const std::filesystem::path& relative) const;
+    // What lower layers hold of that name, under the one that wins, highest first; a file
+    // reached both ways (the same file on disk) is none.
+    std::vector<view_file> hidden(const std::filesystem::path& relative) const;
+    // The folder `relative` as the game lists it: each name once, from the highest layer that
+    // holds it, in name order.
+    std::vector<view_file> entries(const std::filesystem::path& relative) const;
+    // The unticked mods that hold something at `relative`.
+    std::vector<std::string> unticked_holding(const std::filesystem::path& relative) const;
+
+  private:
+    struct layer
+    {
+        view_source from;
+        std::filesystem::path data;
+        std::optional<std::filesystem::path> root;
+    };
+    std::optional<std::filesystem::path> in_layer(const layer& each,
+                                                  const std::filesystem::path& relative) const;
+
+    std::filesystem::path game_;
+    std::vector<layer> layers_; // lowest first; the game's own is the first
+    std::vector<layer> unticked_;
+};
+
+// Where a file comes from, as its name is shown: "Data\SFSE\Plugins\Corbelwick.dll from the mod
+// "Corbelwick"", "... from overwrite"; the game's own as it is.
+std::string shown_from(const std::string& shown, const view_source& from);
+} // namespace versionlib
