@@ -297,12 +297,14 @@ int run_check(const arguments& parsed, std::ostream& out)
     if (parsed.positional.empty())
     {
         // The game around the current folder, or each one installed, a block each; for a script
-        // the lines that say where each was found are left out of the JSON.
+        // the lines that say where each was found are left out of the JSON. The instances are
+        // those of every game found, so that a copy an instance names is checked with it.
+        std::optional<mo2_search> of_all;
         const int worst = check_games_found(
             lines,
             [&](const fs::path& folder)
             {
-                const auto instances = find_instances(std::nullopt, {folder});
+                const auto instances = of_all ? *of_all : find_instances(std::nullopt, {folder});
                 return take(check_game_and_instances(folder, path_text(folder), options, instances),
                             instances.passed_over, lines);
             },
@@ -310,7 +312,8 @@ int run_check(const arguments& parsed, std::ostream& out)
             {
                 // The copies of the game that instances start, each a game of its own.
                 std::vector<found_game> copies;
-                for (const auto& instance : find_instances(std::nullopt, games).instances)
+                of_all = find_instances(std::nullopt, games);
+                for (const auto& instance : of_all->instances)
                 {
                     if (instance.game && has_executable(*instance.game))
                     {

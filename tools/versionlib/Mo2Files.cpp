@@ -199,10 +199,27 @@ std::string_view trimmed(std::string_view text)
 // starting a comment; a value of bytes (@ByteArray) holds one unit per byte.
 std::optional<std::string> decoded_value(std::string_view value, bool& unterminated)
 {
+    // The comment cut first, outside quotes and escapes, so that the blanks before it go too.
+    bool inside = false;
+    for (std::size_t at = 0; at < value.size(); ++at)
+    {
+        if (value[at] == '\\')
+        {
+            ++at;
+        }
+        else if (value[at] == '"')
+        {
+            inside = !inside;
+        }
+        else if (value[at] == ';' && !inside)
+        {
+            value = value.substr(0, at);
+            break;
+        }
+    }
     value = trimmed(value);
     unit_text out;
     bool quoted = false;
-    std::string pending_blanks; // an unquoted value's blanks before a comment or its end go
     for (std::size_t at = 0; at < value.size(); ++at)
     {
         const char c = value[at];
@@ -210,10 +227,6 @@ std::optional<std::string> decoded_value(std::string_view value, bool& untermina
         {
             quoted = !quoted;
             continue;
-        }
-        if (c == ';' && !quoted)
-        {
-            break;
         }
         if (c == '\\' && at + 1 < value.size())
         {
@@ -462,7 +475,8 @@ fs::path prefix_around(const fs::path& folder)
     auto at = fs::absolute(folder, error).lexically_normal();
     while (!error && at.has_relative_path())
     {
-        if (fs::is_directory(at / "dosdevices", error))
+        std::error_code ignored;
+        if (fs::is_directory(at / "dosdevices", ignored))
         {
             return at;
         }
