@@ -3,8 +3,8 @@
 # must still be written somewhere in the sources, each translated guide's table must quote the
 # same messages, every game version a guide names must be the one the plugin is built for,
 # versionlib's guide must list every JSON code of the tool, the README's layout table must name
-# every file under src/, include/ and tools/versionlib, and the README's version must be the
-# project's.
+# every file under src/, include/, tools/ and cmake/ and name nothing that is gone, and the README's
+# version, the CHANGELOG's entry for it and the archives the guides name must be the project's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,17 +54,32 @@ done < <(grep -hE '"[a-z]+(_[a-z0-9]+)+"' tools/versionlib/*.cpp tools/versionli
     grep -v '/ "' | grep -oE '"[a-z]+(_[a-z0-9]+)+"' | tr -d '"' | sort -u)
 
 # A newcomer finds each file's job in the README's layout table: every file under src/,
-# include/ and tools/versionlib is named there, in backquotes.
+# include/, tools/ and cmake/ is named there, in backquotes, and every path a row opens with is
+# there still.
 layout=$(awk '/^### Layout$/ { on = 1; next } /^### / { on = 0 } on' README.md)
 [ -n "$layout" ] || complain "README.md: no layout section found"
 while IFS= read -r file; do
     grep -qF -- "\`$file\`" <<<"$layout" ||
         complain "README.md: the layout table does not name $file"
-done < <(find src include tools/versionlib -type f | sort)
+done < <(find src include tools cmake -type f | sort)
+while IFS= read -r named; do
+    [ -e "$named" ] || complain "README.md: the layout table names $named, which is not there"
+done < <(sed -n 's/^| \(`[^|]*\) |.*/\1/p' <<<"$layout" | grep -oE '`[^`]+`' | tr -d '`')
 
 version=$(sed -n 's/^project(Corbelwick VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
 grep -q "^Corbelwick $version, for Starfield $game " README.md ||
     complain "README.md: it does not say \"Corbelwick $version, for Starfield $game\""
 grep -q "^## $version " CHANGELOG.md ||
     complain "CHANGELOG.md: no entry for the project's version, $version"
+
+# Every release archive a guide names is one that tools/package.sh makes for this version.
+archives=$(sed -n 's/^names=(\(.*\))$/\1/p' tools/package.sh | tr -d '"' | sed "s/\$version/$version/g")
+[ -n "$archives" ] || complain "tools/package.sh: no names=(...) line of the archives' names found"
+for guide in README.md docs/guide.*.md tools/versionlib/README.md; do
+    [ -e "$guide" ] || continue
+    for named in $(grep -oE 'Corbelwick-[A-Za-z-]*[0-9]+(\.[0-9]+)*\.zip' "$guide" | sort -u); do
+        grep -qwF -- "$named" <<<"$archives" ||
+            complain "$guide: names the archive $named, which is none of the release's ($archives)"
+    done
+done
 exit $status

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -130,6 +132,68 @@ TEST(ImageHeaders, DataDirectoryOnlyWhereCountedAndHeldWhole)
         {
             EXPECT_EQ(got->virtual_address, c.expected->virtual_address) << c.what;
             EXPECT_EQ(got->size, c.expected->size) << c.what;
+        }
+    }
+}
+
+// The executable's headers are read only where its first bytes hold them; a file cut short or
+// made up otherwise is no image at all.
+TEST(ReadImageLayout, TakesTheHeadersOnlyWhereTheBytesHoldThem)
+{
+    using namespace pe_image;
+    const std::vector<SectionHeader> sections = {
+        {".text", 0x1000, 0x2000, kExecute | kRead},
+        {".data", 0x3000, 0x1000, kRead | kWrite},
+    };
+    const auto headers = make_image(sections, 240, 0x5000);
+    const auto with = [&](std::size_t at, auto value)
+    {
+        auto changed = headers;
+        std::memcpy(&changed[at], &value, sizeof value);
+        return changed;
+    };
+    std::vector<SectionHeader> nine(9, {".reloc", 0x4000, 0x10, kRead});
+    nine.front() = sections.front();
+    // Every section header counts, the ninth too.
+    auto eight_held = make_image(nine, 240, 0x5000);
+    eight_held.resize(eight_held.size() - 40);
+
+    struct image_case
+    {
+        const char* what;
+        std::vector<std::byte> bytes;
+        bool read;
+    };
+    const image_case cases[] = {
+        {"whole headers", headers, true},
+        {"nine sections, all held", make_image(nine, 240, 0x5000), true},
+        {"nine sections, eight of them held", eight_held, false},
+        {"the last section header cut short",
+         std::vector<std::byte>(headers.begin(), headers.end() - 1), false},
+        {"the DOS header cut short", std::vector<std::byte>(headers.begin(), headers.begin() + 63),
+         false},
+        {"no MZ", with(0, std::uint16_t{0}), false},
+        {"no PE signature", with(0x80, std::uint32_t{0}), false},
+        {"the NT headers at a negative offset", with(0x3C, std::int32_t{-4}), false},
+        {"the NT headers past the end", with(0x3C, std::int32_t{0x7FFF'FFF0}), false},
+        {"an optional header without SizeOfImage", with(0x80 + 20, std::uint16_t{59}), false},
+        {"an optional header without SizeOfHeaders", with(0x80 + 20, std::uint16_t{63}), false},
+        {"an optional header past the end", with(0x80 + 20, std::uint16_t{0xFFFF}), false},
+        {"more section headers than held", with(0x80 + 6, std::uint16_t{3}), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+
+        const auto image = REL::read_image_layout(c.bytes);
+
+        ASSERT_EQ(image.has_value(), c.read);
+        if (image)
+        {
+            EXPECT_EQ(image->size, 0x5000u);
+            EXPECT_EQ(image->headers_size, pe_image::kHeadersSize);
+            ASSERT_GE(image->sections.size(), 2u);
+            EXPECT_EQ(image->sections[0], (REL::image_section{0x1000, 0x2000, kExecute | kRead}));
         }
     }
 }

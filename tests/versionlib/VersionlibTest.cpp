@@ -449,12 +449,23 @@ TEST_F(Versionlib, BadInputGetsOneLineAndNoOutputFile)
     }
 }
 
+// The usage's lines come from the list of options: each command's line names the options it
+// takes, in the list's order, those it needs unbracketed, and goes on under its first argument past
+// 80 columns.
 TEST_F(Versionlib, HelpGoesToStandardOutput)
 {
     const auto result = run({"--help"});
 
     EXPECT_EQ(result.code, 0);
-    EXPECT_TRUE(result.out.starts_with("usage: versionlib check [GAME-FOLDER]")) << result.out;
+    EXPECT_TRUE(result.out.starts_with(
+        R"(usage: versionlib check [GAME-FOLDER] [--game-version A.B.C.D] [--id N ...]
+                        [--documents FOLDER] [--json]
+       versionlib check FILE [--game-version A.B.C.D] [--id N ...] [--json]
+       versionlib dump FILE
+       versionlib pack --game-version A.B.C.D [--pointer-size N] [--name TEXT] IN.csv OUT.bin
+       versionlib --help
+       versionlib                    the same as versionlib check
+)")) << result.out;
     EXPECT_EQ(result.err, "");
 }
 

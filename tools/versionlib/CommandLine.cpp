@@ -1,12 +1,14 @@
 #include "CommandLine.h"
 
-#include "util/LogText.h"
+#include "CommandError.h"
+#include "ParseNumber.h"
+#include "PrintableText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
-#include <utility>
+#include <cstdint>
+#include <stdexcept>
+#include <type_traits>
 
 namespace versionlib
 {
@@ -39,116 +41,21 @@ bool is_decimal(std::string_view text)
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The player's language's text for the C library's error number `code`, for the errors a file
-// commonly meets; none in English, and none for the others, whose words differ between systems.
-std::optional<std::string_view> translated_error(int code)
-{
-    if (current_language() == kLanguages[0])
-    {
-        return std::nullopt;
-    }
-    constexpr std::pair<int, std::string_view> known[] = {
-        {ENOENT, marked("No such file or directory")},
-        {EACCES, marked("Permission denied")},
-        {EISDIR, marked("Is a directory")},
-        {ENOTDIR, marked("Not a directory")},
-        {ENOSPC, marked("No space left on device")},
-        {EROFS, marked("Read-only file system")},
-        {EIO, marked("Input/output error")},
-        {EMFILE, marked("Too many open files")},
-        {ENAMETOOLONG, marked("File name too long")},
-    };
-    for (const auto& [number, text] : known)
-    {
-        if (number == code)
-        {
-            return tr(text);
-        }
-    }
-    return std::nullopt;
-}
 } // namespace
-
-std::string error_text(int code)
-{
-    const auto translated = translated_error(code);
-    return translated ? std::string(*translated) : std::strerror(code);
-}
-
-std::string error_text(const std::error_code& error)
-{
-    // One of the C library's errors, or one of Windows' that stands for one of them.
-    const auto condition = error.default_error_condition();
-    if (condition.category() == std::generic_category())
-    {
-        if (const auto translated = translated_error(condition.value()))
-        {
-            return std::string(*translated);
-        }
-    }
-    return error.message();
-}
-
-std::string printable(std::string_view text)
-{
-    constexpr std::size_t kLimit = 80;
-    auto cut = std::min(text.size(), kLimit);
-    while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-    {
-        --cut;
-    }
-    auto out = escape_control_characters(text.substr(0, cut));
-    if (cut < text.size())
-    {
-        out += "...";
-    }
-    return out;
-}
 
 namespace
 {
-// Where an option's value goes: a single value, the list of ids, or a flag that takes none.
-struct option_slot
+// The option spelt `key`, when the command takes it.
+const option* option_of(std::string_view key, option_set allowed)
 {
-    std::optional<std::string_view>* single = nullptr;
-    bool* flag = nullptr;
-    bool ids = false;
-};
-
-// The slot of `key` in `parsed`, when the command takes it.
-std::optional<option_slot> slot_of(std::string_view key, option_set allowed, arguments& parsed)
-{
-    const bool pack = allowed == option_set::pack;
-    const bool check = allowed == option_set::check;
-    if (key == "--game-version" && allowed != option_set::none)
+    for (const auto& known : kOptions)
     {
-        return option_slot{.single = &parsed.game_version};
+        if (known.spelling == key && (known.taken_by & static_cast<command_forms>(allowed)) != 0)
+        {
+            return &known;
+        }
     }
-    if (key == "--pointer-size" && pack)
-    {
-        return option_slot{.single = &parsed.pointer_size};
-    }
-    if (key == "--name" && pack)
-    {
-        return option_slot{.single = &parsed.name};
-    }
-    if (key == "--id" && check)
-    {
-        return option_slot{.ids = true};
-    }
-    if (key == "--documents" && check)
-    {
-        return option_slot{.single = &parsed.documents};
-    }
-    if (key == "--mo2" && check)
-    {
-        return option_slot{.single = &parsed.mo2};
-    }
-    if (key == "--json" && check)
-    {
-        return option_slot{.flag = &parsed.json};
-    }
-    return std::nullopt;
+    return nullptr;
 }
 
 // The value of the option `arg` (whose key is `key`): after its "=", or the next argument.
@@ -173,40 +80,82 @@ void take_option(std::string_view command, std::span<const std::string_view> arg
 {
     const auto arg = args[index];
     const auto key = arg.substr(0, arg.find('='));
-    const auto slot = slot_of(key, allowed, parsed);
-    if (!slot)
+    const auto* taken = option_of(key, allowed);
+    if (!taken)
     {
         fail("{}: unknown option \"{}\" (try versionlib --help)", command, printable(key));
     }
-    if (slot->flag)
+    if (const auto* flag = std::get_if<bool arguments::*>(&taken->slot))
     {
         if (key.size() != arg.size())
         {
             fail("{}: {} takes no value", command, key);
         }
-        if (*slot->flag)
+        if (parsed.**flag)
         {
             fail("{}: {} given twice", command, key);
         }
-        *slot->flag = true;
+        parsed.** flag = true;
         return;
     }
     const auto value = option_value(command, arg, key, args, index);
-    if (slot->ids)
+    if (const auto* list = std::get_if<std::vector<std::string_view> arguments::*>(&taken->slot))
     {
-        parsed.ids.push_back(value);
+        auto& values = parsed.**list;
+        values.push_back(value);
         // "--id 1 2 3": the numbers that follow belong to it.
         while (index + 1 < args.size() && is_decimal(args[index + 1]))
         {
-            parsed.ids.push_back(args[++index]);
+            values.push_back(args[++index]);
         }
         return;
     }
-    if (*slot->single)
+    auto& single = parsed.*std::get<std::optional<std::string_view> arguments::*>(taken->slot);
+    if (single)
     {
         fail("{}: {} given twice", command, key);
     }
-    *slot->single = value;
+    single = value;
+}
+
+bool given(const arguments& parsed, const option& known)
+{
+    return std::visit(
+        [&](auto slot)
+        {
+            const auto& value = parsed.*slot;
+            using value_type = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<value_type, bool>)
+            {
+                return value;
+            }
+            else if constexpr (std::is_same_v<value_type, std::vector<std::string_view>>)
+            {
+                return !value.empty();
+            }
+            else
+            {
+                return value.has_value();
+            }
+        },
+        known.slot);
+}
+
+// How an option shows in the usage: "--name TEXT", "--id N ...", "--json", in brackets unless the
+// form needs it.
+std::string usage_of(const option& known, command_forms form)
+{
+    std::string shown(known.spelling);
+    if (!known.value.empty())
+    {
+        shown += ' ';
+        shown += known.value;
+    }
+    if (std::holds_alternative<std::vector<std::string_view> arguments::*>(known.slot))
+    {
+        shown += " ...";
+    }
+    return (known.needed_by & form) != 0 ? shown : "[" + shown + "]";
 }
 } // namespace
 
@@ -231,7 +180,76 @@ arguments parse_arguments(std::string_view command, std::span<const std::string_
             take_option(command, args, index, allowed, parsed);
         }
     }
+    for (const auto& known : kOptions)
+    {
+        if ((known.needed_by & static_cast<command_forms>(allowed)) != 0 && !given(parsed, known))
+        {
+            // TRANSLATORS: the command, then the option and its value, as in "pack: missing
+            // --game-version A.B.C.D".
+            fail("{}: missing {} {}", command, known.spelling, known.value);
+        }
+    }
     return parsed;
+}
+
+std::string usage_lines()
+{
+    // A command's line: its name, the positional arguments before the options and those after.
+    struct usage_line
+    {
+        std::string_view command;
+        std::string_view before;
+        command_forms form;
+        std::string_view after;
+    };
+    constexpr usage_line kLines[] = {
+        {"check", "[GAME-FOLDER]", kCheckGame, ""},
+        {"check", "FILE", kCheckFile, ""},
+        {"dump", "FILE", 0, ""},
+        {"pack", "", kPack, "IN.csv OUT.bin"},
+        {"--help", "", 0, ""},
+    };
+    // Every line but the first starts under the first's "versionlib", after "usage: "; past 80
+    // columns the options go on under the command's first argument, the last arguments do not.
+    constexpr std::size_t kIndent = 7;
+    constexpr std::size_t kWidth = 80;
+    std::string lines;
+    for (const auto& line : kLines)
+    {
+        std::string current(kIndent, ' ');
+        current += "versionlib ";
+        current += line.command;
+        const auto under = current.size() + 1;
+        const auto add = [&](std::string_view piece, bool may_wrap)
+        {
+            if (may_wrap && current.size() + 1 + piece.size() > kWidth)
+            {
+                lines += current + '\n';
+                current.assign(under - 1, ' ');
+            }
+            current += ' ';
+            current += piece;
+        };
+        if (!line.before.empty())
+        {
+            add(line.before, false);
+        }
+        for (const auto& known : kOptions)
+        {
+            if ((known.taken_by & line.form) != 0)
+            {
+                add(usage_of(known, line.form), true);
+            }
+        }
+        if (!line.after.empty())
+        {
+            add(line.after, false);
+        }
+        lines += current + '\n';
+    }
+    // The first line follows "usage: " instead of its width in blanks.
+    lines.erase(0, kIndent);
+    return lines;
 }
 
 void expect_positional(std::string_view command, const arguments& parsed,
@@ -267,10 +285,12 @@ std::optional<REL::Version> game_version_option(std::string_view command, const 
 
 REL::Version require_game_version(std::string_view command, const arguments& parsed)
 {
-    if (!parsed.game_version)
+    // The parser fails a command that needs it and did not get it.
+    const auto version = game_version_option(command, parsed);
+    if (!version)
     {
-        fail("{}: missing --game-version A.B.C.D", command);
+        throw std::logic_error("--game-version is not among the command's needs");
     }
-    return *game_version_option(command, parsed);
+    return *version;
 }
 } // namespace versionlib

@@ -1,67 +1,19 @@
 #pragma once
 
 #include "REL/Version.h"
-#include "Translate.h"
 
-#include <fmt/format.h>
-
-#include <charconv>
-#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <utility>
+#include <variant>
 #include <vector>
 
 namespace versionlib
 {
-// What every command shares: its exit statuses, its one-line failure, texts fit for a message,
-// and its arguments.
-
-// The exit statuses of versionlib.
-inline constexpr int kVersionlibOk = 0;
-inline constexpr int kVersionlibCheckFailed = 1; // check found problems, each on its own lines
-inline constexpr int kVersionlibBadInput = 2;    // bad arguments or unreadable input, one line
-
-// Ends the command with one line on stderr and kVersionlibBadInput; the text is already free of
-// line breaks, and in the player's language (say).
-struct command_error
-{
-    std::string message;
-};
-
-template <class... Args>
-[[noreturn]] void fail(fmt::format_string<Args...> format, Args&&... args)
-{
-    throw command_error{say(format, std::forward<Args>(args)...)};
-}
-
-// The C library's text for the error number `code`, in the player's language for the errors a
-// file commonly meets.
-std::string error_text(int code);
-// The system's text for `error`, in the player's language when it is one of those errors.
-std::string error_text(const std::error_code& error);
-
-// `text` fit for a one-line message: control bytes escaped as the log escapes them, long texts
-// cut, never inside a UTF-8 sequence.
-std::string printable(std::string_view text);
-
-// The whole of `text` as a number in `base`: no sign, no blanks, no overflow.
-template <class T>
-std::optional<T> parse_number(std::string_view text, int base = 10)
-{
-    T value{};
-    const auto* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value, base);
-    if (text.empty() || error != std::errc{} || at != end)
-    {
-        return std::nullopt;
-    }
-    return value;
-}
+// The command line: every option listed once (kOptions), and the parser and the usage's lines
+// that follow from that list.
 
 // A command's arguments: its positional ones in order and the options it takes.
 struct arguments
@@ -76,18 +28,56 @@ struct arguments
     bool json = false;
 };
 
-// The options a command takes besides none: pack's, or check's.
-enum class option_set
+// The forms of the commands that take options, as the usage shows them; a set of them is a
+// bitwise or.
+using command_forms = unsigned;
+inline constexpr command_forms kCheckGame = 1u << 0; // check [GAME-FOLDER]
+inline constexpr command_forms kCheckFile = 1u << 1; // check FILE
+inline constexpr command_forms kPack = 1u << 2;
+
+// An option: its spelling, its value as the usage names it, where the parser puts it (one value,
+// a list that "--option 1 2 3" fills too, or a flag that takes no value), the forms that take it,
+// and those that need it. --lang, which every command takes before its own, is read apart
+// (Versionlib.cpp).
+struct option
 {
-    none,
-    pack,
-    check,
+    std::string_view spelling;
+    std::string_view value;
+    std::variant<std::optional<std::string_view> arguments::*,
+                 std::vector<std::string_view> arguments::*, bool arguments::*>
+        slot;
+    command_forms taken_by;
+    command_forms needed_by = 0;
+};
+
+// In the usage's order.
+inline constexpr option kOptions[] = {
+    {"--game-version", "A.B.C.D", &arguments::game_version, kCheckGame | kCheckFile | kPack, kPack},
+    {"--pointer-size", "N", &arguments::pointer_size, kPack},
+    {"--name", "TEXT", &arguments::name, kPack},
+    {"--id", "N", &arguments::ids, kCheckGame | kCheckFile},
+    {"--documents", "FOLDER", &arguments::documents, kCheckGame},
+    {"--mo2", "FOLDER", &arguments::mo2, kCheckGame},
+    {"--json", "", &arguments::json, kCheckGame | kCheckFile},
+};
+
+// The options a command takes: none, pack's, or check's (either form's).
+enum class option_set : command_forms
+{
+    none = 0,
+    pack = kPack,
+    check = kCheckGame | kCheckFile,
 };
 
 // Options in the forms "--option VALUE" and "--option=VALUE", a flag (--json) alone; "--" ends
-// them. An option the command does not take, or one given twice, fails the command.
+// them. An option the command does not take, one given twice, or one it needs and did not get
+// fails the command.
 arguments parse_arguments(std::string_view command, std::span<const std::string_view> args,
                           option_set allowed);
+
+// The usage's lines of the commands with their options, from the versionlib of its first line
+// (which follows "usage: ") to versionlib --help; each line ends in a line break.
+std::string usage_lines();
 
 // Fails the command unless it got exactly the positional arguments `names`.
 void expect_positional(std::string_view command, const arguments& parsed,

@@ -1,8 +1,12 @@
 #include "Commands.h"
 
+#include "CommandError.h"
 #include "CommandLine.h"
 #include "Csv.h"
+#include "ExitStatus.h"
 #include "Library.h"
+#include "ParseNumber.h"
+#include "PrintableText.h"
 #include "Translate.h"
 #include "WholeFiles.h"
 

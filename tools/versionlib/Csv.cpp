@@ -1,6 +1,8 @@
 #include "Csv.h"
 
-#include "CommandLine.h"
+#include "CommandError.h"
+#include "ParseNumber.h"
+#include "PrintableText.h"
 #include "TextLines.h"
 #include "Translate.h"
 #include "WholeFiles.h"

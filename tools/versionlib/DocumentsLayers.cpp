@@ -1,4 +1,6 @@
-#include "CommandLine.h"
+#include "CommandError.h"
+#include "ErrorText.h"
+#include "FileQueries.h"
 #include "GameFolder.h"
 #include "GameLayers.h"
 #include "LastStart.h"

@@ -1,14 +1,12 @@
 #include "GameFolder.h"
 
+#include "FileQueries.h"
 #include "PerSystemFiles.h"
 #include "Translate.h"
 
 #include "REL/LibraryFileName.h"
-#include "util/AsciiCase.h"
 
-#include <algorithm>
 #include <string>
-#include <system_error>
 
 namespace versionlib
 {
@@ -17,31 +15,6 @@ namespace fs = std::filesystem;
 fs::path plugins_folder()
 {
     return fs::path("Data") / "SFSE" / "Plugins";
-}
-
-bool is_file(const fs::path& path)
-{
-    std::error_code ignored;
-    return fs::is_regular_file(path, ignored);
-}
-
-std::vector<fs::path> entries_of(const fs::path& folder)
-{
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
-         entry.increment(error))
-    {
-        found.push_back(entry->path());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-bool same_name(const fs::path& left, const fs::path& right)
-{
-    return equal_but_for_ascii_case<char8_t>(left.filename().u8string(),
-                                             right.filename().u8string());
 }
 
 store other_store(store platform)

@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace versionlib
 {
@@ -25,18 +24,8 @@ store other_store(store platform);
 // The store's name for the player: "Steam" or "Microsoft Store".
 std::string_view store_name(store platform);
 
-// Whether the two paths end in one name as Windows compares names, without regard to the case of
-// the letters A to Z at least.
-bool same_name(const std::filesystem::path& left, const std::filesystem::path& right);
-
 // Data\SFSE\Plugins, relative to the game's folder: where SFSE loads plugins from.
 std::filesystem::path plugins_folder();
-
-// Whether `path` names a regular file; a path that cannot be looked at names none.
-bool is_file(const std::filesystem::path& path);
-
-// The entries of `folder` in name order, none when it cannot be listed.
-std::vector<std::filesystem::path> entries_of(const std::filesystem::path& folder);
 
 // The game's executable as the game names it, which the messages name it by whatever its case.
 inline constexpr std::string_view kExecutableName = "Starfield.exe";

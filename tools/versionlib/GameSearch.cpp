@@ -1,6 +1,9 @@
 #include "GameSearch.h"
 
-#include "CommandLine.h"
+#include "CommandError.h"
+#include "ErrorText.h"
+#include "ExitStatus.h"
+#include "FileQueries.h"
 #include "GameFolder.h"
 #include "KeyValues.h"
 #include "PerSystemFiles.h"

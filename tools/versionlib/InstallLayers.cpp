@@ -1,10 +1,12 @@
-#include "CommandLine.h"
+#include "CommandError.h"
+#include "FileQueries.h"
 #include "GameFolder.h"
 #include "GameLayers.h"
 #include "Library.h"
 #include "PerSystemFiles.h"
 #include "PluginInfo.h"
 #include "PluginRecord.h"
+#include "PrintableText.h"
 #include "Translate.h"
 #include "WholeFiles.h"
 

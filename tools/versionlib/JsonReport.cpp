@@ -1,6 +1,6 @@
 #include "JsonReport.h"
 
-#include "CommandLine.h"
+#include "ExitStatus.h"
 
 #include <nlohmann/json.hpp>
 

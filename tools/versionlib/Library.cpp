@@ -1,7 +1,9 @@
 #include "Library.h"
 
-#include "CommandLine.h"
+#include "CommandError.h"
+#include "ErrorText.h"
 #include "PerSystemFiles.h"
+#include "PrintableText.h"
 #include "Translate.h"
 #include "UniqueFile.h"
 #include "WholeFiles.h"

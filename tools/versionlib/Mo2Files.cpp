@@ -1,5 +1,6 @@
 #include "Mo2Files.h"
 
+#include "FileQueries.h"
 #include "GameFolder.h"
 #include "PerSystemFiles.h"
 #include "TextLines.h"

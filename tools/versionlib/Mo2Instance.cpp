@@ -1,9 +1,12 @@
 #include "Mo2Instance.h"
 
+#include "CommandError.h"
 #include "CommandLine.h"
+#include "FileQueries.h"
 #include "GameFolder.h"
 #include "GameSearch.h"
 #include "PerSystemFiles.h"
+#include "PrintableText.h"
 #include "Translate.h"
 #include "WholeFiles.h"
 

@@ -1,5 +1,6 @@
 #include "Mo2Instance.h"
 
+#include "FileQueries.h"
 #include "GameFolder.h"
 #include "PlayerDocuments.h"
 #include "WholeFiles.h"

@@ -1,5 +1,6 @@
 #include "Mo2View.h"
 
+#include "FileQueries.h"
 #include "GameFolder.h"
 #include "PerSystemFiles.h"
 #include "Translate.h"

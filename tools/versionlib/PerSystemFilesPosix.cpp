@@ -1,6 +1,6 @@
 #include "PerSystemFiles.h"
 
-#include "GameFolder.h"
+#include "FileQueries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

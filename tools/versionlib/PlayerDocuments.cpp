@@ -1,6 +1,6 @@
 #include "PlayerDocuments.h"
 
-#include "GameFolder.h"
+#include "FileQueries.h"
 
 #include <system_error>
 

@@ -1,6 +1,6 @@
 #include "Report.h"
 
-#include "CommandLine.h"
+#include "ExitStatus.h"
 #include "Translate.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Verdict.h"
 
-#include "CommandLine.h"
+#include "ExitStatus.h"
 #include "Library.h"
 #include "PluginInfo.h"
 #include "REL/EntryLookup.h"

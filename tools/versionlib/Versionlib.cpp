@@ -1,7 +1,10 @@
 #include "Versionlib.h"
 
+#include "CommandError.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "ExitStatus.h"
+#include "PrintableText.h"
 #include "SystemLanguage.h"
 #include "Translate.h"
 
@@ -15,16 +18,10 @@ namespace versionlib
 {
 namespace
 {
-// --help, a piece for each command and note, so that a change to one leaves the others'
-// translations as they are. The lines that show a command stay as they are typed.
+// --help after the usage's lines of the commands (usage_lines), a piece for each command and
+// note, so that a change to one leaves the others' translations as they are.
 constexpr std::string_view kUsage[] = {
-    marked(R"(usage: versionlib check [GAME-FOLDER] [--game-version A.B.C.D] [--id N ...]
-                        [--documents FOLDER] [--mo2 FOLDER] [--json]
-       versionlib check FILE [--game-version A.B.C.D] [--id N ...] [--json]
-       versionlib dump FILE
-       versionlib pack --game-version A.B.C.D [--pointer-size N] [--name TEXT] IN.csv OUT.bin
-       versionlib --help
-       versionlib                    the same as versionlib check
+    marked(R"(       versionlib                    the same as versionlib check
        Each takes --lang LANGUAGE: en, fr, de, es, it, ja or pl.
 
 )"),
@@ -160,6 +157,8 @@ int run(std::span<const std::string_view> args, std::ostream& out)
     const auto command = args[0];
     if (command == "--help" || command == "-h" || command == "help")
     {
+        // TRANSLATORS: before the commands' lines, as in "usage: versionlib check ...".
+        out << tr("usage:") << ' ' << usage_lines();
         for (const auto piece : kUsage)
         {
             out << tr(piece);

@@ -198,6 +198,10 @@ def main(argv):
         print(problem, file=sys.stderr)
     if problems:
         print(f"catalogue.py: {len(problems)} problems in the translations", file=sys.stderr)
+        print("catalogue.py: after a change of texts, the target versionlib_po_update brings the "
+              ".po files up to the code (cmake --build --preset native --target "
+              "versionlib_po_update): new texts empty, an edited text's old translation kept as "
+              "fuzzy, for the translators", file=sys.stderr)
         return 1
     if out_path != "-":
         write(out_path, english, languages)
