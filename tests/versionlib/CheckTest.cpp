@@ -1741,13 +1741,16 @@ std::vector<mo2_case> mo2_cases()
 
 std::string trimmed_slash(std::string text)
 {
-    text = slashed(text);
     // "@" stands for the directory with a slash after it; a folder named alone has none.
-    while (text.find("//") != std::string::npos)
+    std::string out;
+    for (const char c : slashed(text))
     {
-        text.replace(text.find("//"), 2, "/");
+        if (c != '/' || out.empty() || out.back() != '/')
+        {
+            out += c;
+        }
     }
-    return text;
+    return out;
 }
 } // namespace
 
@@ -1756,6 +1759,7 @@ TEST_F(VersionlibMo2, ChecksTheGameAsTheInstanceStartsIt)
     for (const auto& c : mo2_cases())
     {
         SCOPED_TRACE(c.what);
+        leave(); // Windows removes no working directory
         fs::remove_all(dir_);
         fs::create_directory(dir_);
         managed_game();

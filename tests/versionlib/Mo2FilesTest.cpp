@@ -3,6 +3,7 @@
 
 #include "VersionlibFixture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -143,7 +144,8 @@ TEST_F(Mo2Paths, TheViewTakesEachNameFromTheHighestLayer)
     const auto put = [&](const fs::path& path)
     {
         fs::create_directories((dir_ / path).parent_path());
-        write("@" + versionlib_test::utf8(path), versionlib_test::utf8(path));
+        const auto name = versionlib_test::utf8(path);
+        write(fmt::format("@{}", name), name);
     };
     put("game/Data/SFSE/Plugins/a.dll");
     put("game/Data/SFSE/Plugins/b.dll");

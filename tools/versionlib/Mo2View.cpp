@@ -48,20 +48,29 @@ bool same_file(const fs::path& left, const fs::path& right)
 
 data_view::data_view(fs::path game_folder) : game_(std::move(game_folder))
 {
-    layers_.push_back({.from = {}, .data = game_ / "Data", .root = game_});
+    layer own;
+    own.data = game_ / "Data";
+    own.root = game_;
+    layers_.push_back(std::move(own));
 }
 
 void data_view::add_layer(view_source from, fs::path data, std::optional<fs::path> root)
 {
-    layers_.push_back({.from = std::move(from), .data = std::move(data), .root = std::move(root)});
+    layer above;
+    above.from = std::move(from);
+    above.data = std::move(data);
+    above.root = std::move(root);
+    layers_.push_back(std::move(above));
 }
 
 void data_view::add_unticked(std::string mod, fs::path folder)
 {
-    const auto root = find_in_folder(folder, "Root");
-    unticked_.push_back({.from = {.is = view_source::kind::mod, .mod = std::move(mod)},
-                         .data = folder,
-                         .root = root});
+    layer off;
+    off.from.is = view_source::kind::mod;
+    off.from.mod = std::move(mod);
+    off.root = find_in_folder(folder, "Root");
+    off.data = std::move(folder);
+    unticked_.push_back(std::move(off));
 }
 
 std::optional<fs::path> data_view::in_layer(const layer& each, const fs::path& relative) const

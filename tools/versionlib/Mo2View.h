@@ -61,9 +61,9 @@ class data_view
   private:
     struct layer
     {
-        view_source from;
-        std::filesystem::path data;
-        std::optional<std::filesystem::path> root;
+        view_source from = {};
+        std::filesystem::path data = {};
+        std::optional<std::filesystem::path> root = {};
     };
     std::optional<std::filesystem::path> in_layer(const layer& each,
                                                   const std::filesystem::path& relative) const;
