@@ -82,6 +82,7 @@ bench: deps build/bench/build.ninja
 	cmake --build --preset bench
 	# A fixed amount of work, about a minute; a decoder that loops ends it at ten.
 	timeout --kill-after=10 600 build/bench/tests/bench/address_library_benchmark
+	timeout --kill-after=10 300 build/bench/tests/bench/mo2_check_benchmark
 
 clean:
 	rm -rf build dist

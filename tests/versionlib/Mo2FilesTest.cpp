@@ -155,8 +155,7 @@ TEST_F(Mo2Paths, TheViewTakesEachNameFromTheHighestLayer)
     put("mods/off/SFSE/Plugins/c.dll");
     data_view view(dir_ / "game");
     view.add_layer({.is = view_source::kind::mod, .mod = "low"}, dir_ / "mods" / "low");
-    view.add_layer({.is = view_source::kind::mod, .mod = "high"}, dir_ / "mods" / "high",
-                   dir_ / "mods" / "high" / "Root");
+    view.add_layer({.is = view_source::kind::mod, .mod = "high"}, dir_ / "mods" / "high");
     view.add_unticked("off", dir_ / "mods" / "off");
 
     const auto plugins = fs::path("Data") / "SFSE" / "Plugins";

@@ -13,6 +13,7 @@
 #include "util/AsciiCase.h"
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 namespace versionlib
@@ -121,6 +122,27 @@ mo2_start start_of(const mo2_instance& instance, const fs::path& game_folder)
     }
     else if (mods)
     {
+        // The mods' folders by their names folded, from one listing: the name as it is written
+        // first, else the first of another case, as find_in_folder finds it.
+        std::map<std::string, fs::path> folders;
+        for (auto& each : entries_of(*mods))
+        {
+            auto key = ascii_lowered(path_text(each.filename()));
+            auto& kept = folders[key];
+            if (kept.empty())
+            {
+                kept = std::move(each);
+            }
+        }
+        const auto folder_of = [&](const std::string& name)
+        {
+            const auto exact = *mods / file_path(name);
+            const auto found = folders.find(ascii_lowered(name));
+            return found == folders.end() || found->second.filename() == exact.filename() ||
+                           is_folder(exact)
+                       ? exact
+                       : found->second;
+        };
         // The first line has the highest priority: the layers go from the last line up.
         for (auto entry = list.mods.rbegin(); entry != list.mods.rend(); ++entry)
         {
@@ -128,21 +150,20 @@ mo2_start start_of(const mo2_instance& instance, const fs::path& game_folder)
             {
                 continue;
             }
-            const auto folder = find_in_folder(*mods, file_path(entry->name));
+            const auto folder = folder_of(entry->name);
             if (entry->is == mod_entry::state::disabled)
             {
                 start.view.add_unticked(entry->name, folder);
                 continue;
             }
-            auto root = find_in_folder(folder, "Root");
-            start.view.add_layer({.is = view_source::kind::mod, .mod = entry->name}, folder,
-                                 is_folder(root) ? std::optional(root) : std::nullopt);
+            start.view.add_layer({.is = view_source::kind::mod, .mod = entry->name}, folder);
         }
     }
     if (overwrite)
     {
         start.view.add_layer({.is = view_source::kind::overwrite}, *overwrite);
     }
+    start.view.list_mods();
     return start;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <system_error>
+#include <thread>
 
 namespace versionlib
 {
@@ -48,18 +49,14 @@ bool same_file(const fs::path& left, const fs::path& right)
 
 data_view::data_view(fs::path game_folder) : game_(std::move(game_folder))
 {
-    layer own;
-    own.data = game_ / "Data";
-    own.root = game_;
-    layers_.push_back(std::move(own));
+    layers_.push_back({});
 }
 
-void data_view::add_layer(view_source from, fs::path data, std::optional<fs::path> root)
+void data_view::add_layer(view_source from, fs::path folder)
 {
     layer above;
     above.from = std::move(from);
-    above.data = std::move(data);
-    above.root = std::move(root);
+    above.folder = std::move(folder);
     layers_.push_back(std::move(above));
 }
 
@@ -68,33 +65,104 @@ void data_view::add_unticked(std::string mod, fs::path folder)
     layer off;
     off.from.is = view_source::kind::mod;
     off.from.mod = std::move(mod);
-    off.root = find_in_folder(folder, "Root");
-    off.data = std::move(folder);
+    off.folder = std::move(folder);
     unticked_.push_back(std::move(off));
+}
+
+// The entries of `folder` in the order it lists them; none when it cannot be listed.
+std::vector<data_view::listed_entry> data_view::listing(const fs::path& folder)
+{
+    std::vector<listed_entry> entries;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
+         entry.increment(error))
+    {
+        auto name = path_text(entry->path().filename());
+        auto folded = ascii_lowered(name);
+        entries.push_back({entry->path(), std::move(name), std::move(folded)});
+    }
+    return entries;
+}
+
+void data_view::layer::list_top() const
+{
+    if (from.is != view_source::kind::game && !listed.contains(""))
+    {
+        listed.emplace("", listing(folder));
+    }
+}
+
+void data_view::list_mods() const
+{
+    // Each layer's own map, filled by one thread alone.
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::thread> running;
+    for (std::size_t first = 0; first < threads; ++first)
+    {
+        running.emplace_back(
+            [this, first, threads]
+            {
+                for (std::size_t index = first; index < layers_.size(); index += threads)
+                {
+                    layers_[index].list_top();
+                }
+            });
+    }
+    for (auto& each : running)
+    {
+        each.join();
+    }
 }
 
 std::optional<fs::path> data_view::in_layer(const layer& each, const fs::path& relative) const
 {
     if (each.from.is == view_source::kind::game)
     {
-        return find_in_folder(game_, relative);
+        auto path = find_in_folder(game_, relative);
+        return is_there(path) ? std::optional(std::move(path)) : std::nullopt;
     }
-    if (const auto rest = inside_data(relative))
+    // A mod's folder stands for Data, its Root folder for the game's folder.
+    auto inside = inside_data(relative);
+    if (!inside)
     {
-        return rest->empty() ? each.data : find_in_folder(each.data, *rest);
+        inside = relative.empty() ? fs::path("Root") : fs::path("Root") / relative;
     }
-    if (each.root)
+    // Name by name, each folder listed once: the name as it is written first, else the first
+    // entry the folder lists that differs from it in case alone, as find_in_folder finds it.
+    auto at = each.folder;
+    std::string key;
+    for (const auto& name : *inside)
     {
-        return relative.empty() ? *each.root : find_in_folder(*each.root, relative);
+        auto listed = each.listed.find(key);
+        if (listed == each.listed.end())
+        {
+            listed = each.listed.emplace(key, listing(at)).first;
+        }
+        const auto& entries = listed->second;
+        const auto wanted = path_text(name);
+        const auto folded = ascii_lowered(wanted);
+        auto match = std::find_if(entries.begin(), entries.end(),
+                                  [&](const auto& entry) { return entry.name == wanted; });
+        if (match == entries.end())
+        {
+            match = std::find_if(entries.begin(), entries.end(),
+                                 [&](const auto& entry) { return entry.folded == folded; });
+        }
+        if (match == entries.end())
+        {
+            return std::nullopt;
+        }
+        at = match->path;
+        key += '/' + folded;
     }
-    return std::nullopt;
+    return at;
 }
 
 view_file data_view::find(const fs::path& relative) const
 {
     for (auto each = layers_.rbegin(); each != layers_.rend(); ++each)
     {
-        if (const auto path = in_layer(*each, relative); path && is_there(*path))
+        if (const auto path = in_layer(*each, relative))
         {
             return {*path, each->from};
         }
@@ -109,7 +177,7 @@ std::vector<view_file> data_view::hidden(const fs::path& relative) const
     for (auto each = layers_.rbegin(); each != layers_.rend(); ++each)
     {
         const auto path = in_layer(*each, relative);
-        if (!path || !is_there(*path))
+        if (!path)
         {
             continue;
         }
@@ -157,7 +225,7 @@ std::vector<std::string> data_view::unticked_holding(const fs::path& relative) c
     std::vector<std::string> found;
     for (const auto& each : unticked_)
     {
-        if (const auto path = in_layer(each, relative); path && is_there(*path))
+        if (in_layer(each, relative))
         {
             found.push_back(each.from.mod);
         }

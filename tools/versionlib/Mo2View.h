@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,12 +38,14 @@ class data_view
     // The game's own folder alone.
     explicit data_view(std::filesystem::path game_folder);
 
-    // A layer over those so far: `data` stands for Data, `root`, when given, for the game's
-    // folder.
-    void add_layer(view_source from, std::filesystem::path data,
-                   std::optional<std::filesystem::path> root = std::nullopt);
+    // A layer over those so far: `folder` stands for Data, its Root folder for the game's.
+    void add_layer(view_source from, std::filesystem::path folder);
     // A mod MO2's list holds but does not tick.
     void add_unticked(std::string mod, std::filesystem::path folder);
+
+    // Lists the top folder of every mod at once, a few at a time: the first step of every lookup,
+    // which a view of many mods otherwise takes one folder after another.
+    void list_mods() const;
 
     bool is_mod_organizer() const { return layers_.size() > 1 || !unticked_.empty(); }
 
@@ -59,12 +62,24 @@ class data_view
     std::vector<std::string> unticked_holding(const std::filesystem::path& relative) const;
 
   private:
+    // An entry of a folder, with its name as it is written and folded, for the lookups.
+    struct listed_entry
+    {
+        std::filesystem::path path;
+        std::string name;
+        std::string folded;
+    };
     struct layer
     {
         view_source from = {};
-        std::filesystem::path data = {};
-        std::optional<std::filesystem::path> root = {};
+        std::filesystem::path folder = {};
+        // Each of its folders listed so far, by its path in it with names folded: each is
+        // listed once, and nothing below a name that is not there.
+        mutable std::map<std::string, std::vector<listed_entry>> listed = {};
+        // Its own folder's listing, the first that every lookup in it needs.
+        void list_top() const;
     };
+    static std::vector<listed_entry> listing(const std::filesystem::path& folder);
     std::optional<std::filesystem::path> in_layer(const layer& each,
                                                   const std::filesystem::path& relative) const;
 
