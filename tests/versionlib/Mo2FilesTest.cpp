@@ -1,4 +1,5 @@
 #include "Mo2Files.h"
+#include "Mo2Paths.h"
 #include "Mo2View.h"
 
 #include "VersionlibFixture.h"
@@ -57,7 +58,7 @@ TEST(Mo2Files, ReadsQtsIniFormAsMo2WritesIt)
             EXPECT_EQ(read.fault->line, c.fault_line);
             continue;
         }
-        ASSERT_FALSE(read.fault.has_value()) << read.fault->what;
+        ASSERT_FALSE(read.fault.has_value()) << read.fault->line;
         EXPECT_EQ(read.ini.value("General", "gamePath"), c.game_path);
     }
 }

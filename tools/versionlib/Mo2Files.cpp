@@ -1,11 +1,6 @@
 #include "Mo2Files.h"
 
-#include "FileQueries.h"
-#include "GameFolder.h"
-#include "PerSystemFiles.h"
 #include "TextLines.h"
-#include "Translate.h"
-#include "WholeFiles.h"
 
 #include "util/AsciiCase.h"
 
@@ -14,8 +9,6 @@
 
 namespace versionlib
 {
-namespace fs = std::filesystem;
-
 namespace
 {
 void append_utf8(std::string& out, char32_t code)
@@ -304,7 +297,7 @@ std::optional<text_fault> not_utf8(std::string_view text)
         ++number;
         if (!is_utf8(line))
         {
-            return text_fault{number, std::string(tr("it is not UTF-8 text"))};
+            return text_fault{number, text_fault_kind::not_utf8};
         }
     }
     return std::nullopt;
@@ -362,7 +355,7 @@ qt_ini_result read_qt_ini(std::string_view text)
         {
             if (!line.ends_with(']'))
             {
-                result.fault = {number, std::string(tr("a [section] without its closing ]"))};
+                result.fault = {number, text_fault_kind::section_not_closed};
                 return result;
             }
             section = decoded_key(line.substr(1, line.size() - 2));
@@ -372,15 +365,14 @@ qt_ini_result read_qt_ini(std::string_view text)
         const auto equals = line.find('=');
         if (equals == std::string_view::npos || trimmed(line.substr(0, equals)).empty())
         {
-            result.fault = {number, std::string(tr("a line that is neither a [section] nor a "
-                                                   "key=value"))};
+            result.fault = {number, text_fault_kind::not_a_key};
             return result;
         }
         bool unterminated = false;
         auto value = decoded_value(line.substr(equals + 1), unterminated);
         if (!value)
         {
-            result.fault = {number, std::string(tr("the text ends inside quotes"))};
+            result.fault = {number, text_fault_kind::quote_not_closed};
             return result;
         }
         result.ini.sections[section][decoded_key(trimmed(line.substr(0, equals)))] =
@@ -419,12 +411,12 @@ mod_list_result read_mod_list(std::string_view text)
             entry.is = mod_entry::state::foreign;
             break;
         default:
-            result.fault = {number, std::string(tr("a line that starts with none of + - * #"))};
+            result.fault = {number, text_fault_kind::no_mark};
             return result;
         }
         if (entry.name.empty())
         {
-            result.fault = {number, std::string(tr("a line without a mod's name"))};
+            result.fault = {number, text_fault_kind::no_name};
             return result;
         }
         entry.separator = entry.name.ends_with("_separator");
@@ -470,62 +462,4 @@ instance_settings settings_of(const qt_ini& ini)
     return settings;
 }
 
-fs::path prefix_around(const fs::path& folder)
-{
-    std::error_code error;
-    auto at = fs::absolute(folder, error).lexically_normal();
-    while (!error && at.has_relative_path())
-    {
-        std::error_code ignored;
-        if (fs::is_directory(at / "dosdevices", ignored))
-        {
-            return at;
-        }
-        at = at.parent_path();
-    }
-    return {};
-}
-
-std::optional<fs::path> linux_path(std::string_view written, const fs::path& base,
-                                   const fs::path& prefix)
-{
-    std::string slashed(written);
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    const bool drive = slashed.size() >= 2 && slashed[1] == ':' && ascii_lower(slashed[0]) >= 'a' &&
-                       ascii_lower(slashed[0]) <= 'z';
-    if (!drive)
-    {
-        if (slashed.starts_with("//"))
-        {
-            return std::nullopt; // a network share
-        }
-        if (slashed.starts_with('/'))
-        {
-            return file_path(slashed); // a Linux path already, as Wine hands some on
-        }
-        return base / file_path(slashed).relative_path();
-    }
-    fs::path root;
-    const char letter = ascii_lower(slashed[0]);
-    if (!prefix.empty())
-    {
-        std::error_code error;
-        const auto link = prefix / "dosdevices" / std::string{letter, ':'};
-        root = fs::canonical(link, error);
-        if (error)
-        {
-            return std::nullopt;
-        }
-    }
-    else if (letter == 'z')
-    {
-        root = "/";
-    }
-    else
-    {
-        return std::nullopt;
-    }
-    // Wine finds each name whatever its case, as the game does.
-    return find_in_folder(root, file_path(slashed.substr(2)).relative_path());
-}
 } // namespace versionlib

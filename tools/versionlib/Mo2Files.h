@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,15 +9,25 @@
 
 namespace versionlib
 {
-// Mod Organizer 2's own files as it writes them: an instance's ModOrganizer.ini, in Qt's INI
-// form, and a profile's modlist.txt; and the Windows paths they hold, as a Linux path in the
-// Wine prefix MO2 runs in. Windows-free; nothing here writes.
+// Mod Organizer 2's own files as it writes them, from their text: an instance's
+// ModOrganizer.ini, in Qt's INI form, and a profile's modlist.txt. Windows-free, and free of the
+// file system: the fuzzer reads any text with them.
 
 // What is wrong with a file, at its line (1 for the first).
+enum class text_fault_kind
+{
+    not_utf8,
+    section_not_closed, // "[General" without its "]"
+    not_a_key,          // neither a [section] nor key=value
+    quote_not_closed,
+    no_mark, // a list's line that starts with none of + - * #
+    no_name, // a mark without a mod's name after it
+};
+
 struct text_fault
 {
     std::size_t line;
-    std::string what; // in the player's language
+    text_fault_kind kind;
 };
 
 // The keys of each [section], section and key names decoded (%XX, %UXXXX), the values unquoted
@@ -77,13 +86,4 @@ struct instance_settings
 
 instance_settings settings_of(const qt_ini& ini);
 
-// `written`, a path as MO2 writes it (backslashes or slashes), made a path of this system:
-// relative ones under `base`. On Linux a drive letter is the link of that letter in the prefix's
-// dosdevices folder (`prefix` empty: none is known, and only Z: is /); none where it leads nowhere.
-std::optional<std::filesystem::path> linux_path(std::string_view written,
-                                                const std::filesystem::path& base,
-                                                const std::filesystem::path& prefix);
-
-// The Wine prefix that holds `folder`: the nearest folder above it with a dosdevices folder.
-std::filesystem::path prefix_around(const std::filesystem::path& folder);
 } // namespace versionlib

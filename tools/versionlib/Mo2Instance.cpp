@@ -53,9 +53,29 @@ bool is_folder(const fs::path& path)
     return fs::is_directory(path, ignored);
 }
 
+std::string_view fault_name(text_fault_kind kind)
+{
+    switch (kind)
+    {
+    case text_fault_kind::not_utf8:
+        return tr("it is not UTF-8 text");
+    case text_fault_kind::section_not_closed:
+        return tr("a [section] without its closing ]");
+    case text_fault_kind::not_a_key:
+        return tr("a line that is neither a [section] nor a key=value");
+    case text_fault_kind::quote_not_closed:
+        return tr("the text ends inside quotes");
+    case text_fault_kind::no_mark:
+        return tr("a line that starts with none of + - * #");
+    case text_fault_kind::no_name:
+        return tr("a line without a mod's name");
+    }
+    return {};
+}
+
 std::string fault_text(const text_fault& fault)
 {
-    return say("line {}: {}", fault.line, fault.what);
+    return say("line {}: {}", fault.line, fault_name(fault.kind));
 }
 } // namespace
 

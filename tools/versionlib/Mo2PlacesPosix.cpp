@@ -2,6 +2,7 @@
 
 #include "FileQueries.h"
 #include "GameFolder.h"
+#include "Mo2Paths.h"
 #include "PlayerDocuments.h"
 #include "WholeFiles.h"
 
