@@ -146,8 +146,9 @@ std::vector<file_case> file_cases()
          library_file(plus(ids, {{100, 0x10}, {105, 0x18}})),
          {"--id", "100", "--id=105", "--id", "88638", "100"},
          0,
-         "OK: @lib.bin fits " + game +
-             "; all 6 ids that Corbelwick uses and 2 more given with --id are present" + unchecked,
+         "OK: @lib.bin fits " + game + "; all 6 ids that Corbelwick uses are present" +
+             unchecked.substr(0, unchecked.size() - 1) +
+             "; the 2 more ids given with --id are present too\n",
          true},
         // 4096 is an offset in the file, not an id.
         {"ids given with --id that the file lacks",

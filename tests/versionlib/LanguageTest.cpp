@@ -1,10 +1,14 @@
 #include "VersionlibFixture.h"
 
+#include "Catalogue.h"
 #include "SystemLanguage.h"
 #include "Translate.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -101,7 +105,7 @@ TEST(Translate, GivesTheChosenLanguagesTextWithItsPlaceholdersFilled)
     versionlib::use_language("fr");
     EXPECT_EQ(versionlib::current_language(), "fr");
     EXPECT_EQ(versionlib::say("{}: cannot open: {}", "a.bin", "?"),
-              "a.bin : impossible d'ouvrir : ?");
+              "a.bin\u00a0: impossible d'ouvrir\u00a0: ?");
     versionlib::use_language("ja");
     // The translation takes the arguments in another order.
     EXPECT_EQ(versionlib::say("{} (id {}) at offset {:#x}", "LookupGameSetting", 88638, 0x10),
@@ -115,11 +119,92 @@ TEST(Translate, GivesTheChosenLanguagesTextWithItsPlaceholdersFilled)
     versionlib::use_language("en");
 }
 
+// Each language's form for a count, by its own plural rule: French takes the singular for 0,
+// Polish has a form for 1, one for 2-4 and 22, and one for 5 and 12; Japanese has one form.
+TEST(Translate, TakesEachLanguagesFormForACount)
+{
+    const std::uint64_t counts[] = {0, 1, 2, 5, 12, 22};
+    const struct
+    {
+        std::string_view language;
+        std::string_view forms[std::size(counts)];
+    } cases[] = {
+        {"en", {"0 entries", "1 entry", "2 entries", "5 entries", "12 entries", "22 entries"}},
+        {"fr", {"0 entrée", "1 entrée", "2 entrées", "5 entrées", "12 entrées", "22 entrées"}},
+        {"de",
+         {"0 Einträge", "1 Eintrag", "2 Einträge", "5 Einträge", "12 Einträge", "22 Einträge"}},
+        {"es",
+         {"0 entradas", "1 entrada", "2 entradas", "5 entradas", "12 entradas", "22 entradas"}},
+        {"it", {"0 voci", "1 voce", "2 voci", "5 voci", "12 voci", "22 voci"}},
+        {"ja",
+         {"エントリ 0 個", "エントリ 1 個", "エントリ 2 個", "エントリ 5 個", "エントリ 12 個",
+          "エントリ 22 個"}},
+        {"pl", {"0 wpisów", "1 wpis", "2 wpisy", "5 wpisów", "12 wpisów", "22 wpisy"}},
+    };
+    for (const auto& c : cases)
+    {
+        versionlib::use_language(c.language);
+        for (std::size_t index = 0; index < std::size(counts); ++index)
+        {
+            const auto count = counts[index];
+            const auto text =
+                versionlib::say_count(count, "{}: {} entry", "{}: {} entries", "a.bin", count);
+            EXPECT_NE(text.find(c.forms[index]), std::string::npos)
+                << c.language << ", " << count << ": " << text;
+        }
+    }
+    versionlib::use_language("en");
+}
+
+// French sets a no-break space before : ; ? ! and Japanese no space after a full-width bracket or
+// comma, in every text of the catalogue, whole or with a count; a text that composes another keeps
+// it so (a game with its store inside the Japanese verdict).
+TEST(Translate, KeepsEachLanguagesTypography)
+{
+    const struct
+    {
+        std::string_view language;
+        std::vector<std::string_view> refused;
+    } cases[] = {
+        {"fr", {" :", " ;", " ?", " !", "« ", " »"}},
+        {"ja", {"） ", "」 ", "、 ", "。 ", "，"}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto* language = &versionlib::catalogue::kTranslations.front();
+        for (const auto& each : versionlib::catalogue::kTranslations)
+        {
+            if (each.code == c.language)
+            {
+                language = &each;
+            }
+        }
+        ASSERT_EQ(language->code, c.language);
+        std::vector<std::string_view> texts(language->texts.begin(), language->texts.end());
+        texts.insert(texts.end(), language->counted.begin(), language->counted.end());
+        for (const auto text : texts)
+        {
+            for (const auto refused : c.refused)
+            {
+                EXPECT_EQ(text.find(refused), std::string_view::npos)
+                    << c.language << ": \"" << refused << "\" in " << text;
+            }
+        }
+    }
+    versionlib::use_language("ja");
+    const auto game = versionlib::say("Starfield {} ({})", "1.10.32.0", "Steam");
+    EXPECT_EQ(versionlib::say("{} does not fit {}", "a.bin", game),
+              "a.bin は Starfield 1.10.32.0（Steam）に合っていません");
+    versionlib::use_language("en");
+}
+
 // --lang in each of its forms and places, taken away before the command sees its arguments.
 TEST_F(Versionlib, EachCommandTakesLang)
 {
-    const std::string fr_missing = "versionlib: check : lib.bin n'existe pas : indiquez le dossier "
-                                   "du jeu, ou un fichier d'Address Library\n";
+    const std::string fr_missing =
+        "versionlib: check\u00a0: lib.bin n'existe pas\u00a0: indiquez le "
+        "dossier "
+        "du jeu, ou un fichier d'Address Library\n";
     const std::string en_missing = "versionlib: check: lib.bin does not exist: give the game's "
                                    "folder, or an address library file\n";
     const struct

@@ -68,8 +68,9 @@ int pack(std::span<const std::string_view> args, std::ostream& out)
     const auto entries = read_csv(in_path);
     const auto bytes = db::encode_file(version, pointer_size, parsed.name.value_or(""), entries);
     write_file(out_path, bytes);
-    out << say("{}: {} entries, {} bytes", printable(out_path), entries.size(), bytes.size())
-        << '\n';
+    out << say_count(entries.size(), "{}: {} entry", "{}: {} entries", printable(out_path),
+                     entries.size())
+        << say_count(bytes.size(), ", {} byte", ", {} bytes", bytes.size()) << '\n';
     return kVersionlibOk;
 }
 } // namespace versionlib

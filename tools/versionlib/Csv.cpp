@@ -95,7 +95,9 @@ std::vector<db::entry_t> read_csv(std::string_view path)
     }
     if (rows.size() > std::numeric_limits<std::uint32_t>::max())
     {
-        fail("{}: {} entries are more than a file can count", printable(path), rows.size());
+        throw command_error{say_count(rows.size(), "{}: {} entry is more than a file can count",
+                                      "{}: {} entries are more than a file can count",
+                                      printable(path), rows.size())};
     }
 
     // A repeated id would make lookups ambiguous, so it is an input error.

@@ -84,7 +84,8 @@ std::optional<std::string> read_text(const fs::path& path, std::string& why)
     }
     if (text.size() > kLargestLibraryList)
     {
-        why = say("larger than {} bytes", kLargestLibraryList);
+        why = say_count(kLargestLibraryList, "larger than {} byte", "larger than {} bytes",
+                        kLargestLibraryList);
         return std::nullopt;
     }
     return text;

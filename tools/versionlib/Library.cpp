@@ -85,7 +85,9 @@ std::string describe(const db::problem& found, const db::header_t& header)
         return say("byte {}: file ends inside the header ({})", found.byte,
                    field_name(found.field));
     case db::problem_kind::table_too_large:
-        return say("the header counts {} entries, more than memory can be had for", found.value);
+        return say_count(found.value, "the header counts {} entry, more than memory can be had for",
+                         "the header counts {} entries, more than memory can be had for",
+                         found.value);
     case db::problem_kind::entries_end_early:
         return found.field == db::file_field::entry_type
                    ? say("byte {}: file ends before entry {} of {}", found.byte, found.entry, count)

@@ -33,7 +33,8 @@ std::optional<std::string> read_small_text(const fs::path& path, std::string& wh
         const auto bytes = read_file(path, kLargestInstanceFile + 1);
         if (bytes.size() > kLargestInstanceFile)
         {
-            why = say("larger than {} bytes", kLargestInstanceFile);
+            why = say_count(kLargestInstanceFile, "larger than {} byte", "larger than {} bytes",
+                            kLargestInstanceFile);
             return std::nullopt;
         }
         return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());

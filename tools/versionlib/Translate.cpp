@@ -78,4 +78,38 @@ std::string_view tr(std::string_view english)
     }
     return chosen->texts[static_cast<std::size_t>(found - texts.begin())];
 }
+
+std::string_view tr_count(std::uint64_t count, std::string_view one, std::string_view many)
+{
+    const auto english = count == 1 ? one : many;
+    if (!chosen)
+    {
+        return english;
+    }
+    const auto& texts = catalogue::kEnglishCounted;
+    const auto found = std::lower_bound(texts.begin(), texts.end(), one);
+    const auto form = chosen->form_for(count);
+    if (found == texts.end() || *found != one || form >= chosen->form_count)
+    {
+        return english;
+    }
+    const auto index = static_cast<std::size_t>(found - texts.begin());
+    return chosen->counted[index * chosen->form_count + form];
+}
+
+namespace detail
+{
+std::string format_translated(fmt::string_view english, std::string_view text,
+                              fmt::format_args args)
+{
+    try
+    {
+        return fmt::vformat(fmt::string_view(text.data(), text.size()), args);
+    }
+    catch (const fmt::format_error&)
+    {
+        return fmt::vformat(english, args);
+    }
+}
+} // namespace detail
 } // namespace versionlib

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,22 +41,44 @@ constexpr std::string_view marked(std::string_view english)
 // `english` in the player's language; `english` itself where the catalogue has no text for it.
 std::string_view tr(std::string_view english);
 
+// The form of a text with a count that the player's language takes for `count`: `one` and
+// `many` are the English forms (for 1 and for any other count), each language has as many forms
+// as its plural rule (a .po file's Plural-Forms) tells apart.
+std::string_view tr_count(std::uint64_t count, std::string_view one, std::string_view many);
+
+namespace detail
+{
+// `text` with its placeholders filled; `english` where `text` does not format, which the build's
+// check of each translation's placeholders rules out, so that English stays right in any case.
+std::string format_translated(fmt::string_view english, std::string_view text,
+                              fmt::format_args args);
+} // namespace detail
+
 // The text `english` in the player's language, its placeholders filled with `args`. The English
 // text is checked against `args` at compile time.
 template <class... Args>
 std::string say(fmt::format_string<Args...> english, Args&&... args)
 {
     const fmt::string_view original = english;
-    const auto text = tr(std::string_view(original.data(), original.size()));
-    try
-    {
-        return fmt::vformat(fmt::string_view(text.data(), text.size()),
-                            fmt::make_format_args(args...));
-    }
-    catch (const fmt::format_error&)
-    {
-        // The build checks each translation's placeholders; English stays right in any case.
-        return fmt::vformat(original, fmt::make_format_args(args...));
-    }
+    return detail::format_translated(original,
+                                     tr(std::string_view(original.data(), original.size())),
+                                     fmt::make_format_args(args...));
+}
+
+// say() for a text with a count: the form of `one` or `many` that the player's language takes for
+// `count`, its placeholders filled with `args` (the count among them where the text shows it).
+// Both English forms are checked against `args` at compile time.
+template <class... Args>
+std::string say_count(std::uint64_t count, fmt::format_string<Args...> one,
+                      fmt::format_string<Args...> many, Args&&... args)
+{
+    const fmt::string_view english = count == 1 ? fmt::string_view(one) : fmt::string_view(many);
+    const fmt::string_view one_text = one;
+    const fmt::string_view many_text = many;
+    return detail::format_translated(english,
+                                     tr_count(count,
+                                              std::string_view(one_text.data(), one_text.size()),
+                                              std::string_view(many_text.data(), many_text.size())),
+                                     fmt::make_format_args(args...));
 }
 } // namespace versionlib

@@ -10,6 +10,7 @@
 #include "game/Version.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -170,8 +171,10 @@ void verdict::add_file_problem(const db::problem& found, const db::file_check& f
     case db::problem_kind::table_too_large:
         broken_download(
             "address_library_too_large",
-            say("the file counts {} entries, more than this computer can hold in memory",
-                found.value));
+            say_count(found.value,
+                      "the file counts {} entry, more than this computer can hold in memory",
+                      "the file counts {} entries, more than this computer can hold in memory",
+                      found.value));
         return;
     case db::problem_kind::version_mismatch:
         add("address_library_other_game_version",
@@ -293,12 +296,32 @@ std::string verdict::headline() const
         const auto more =
             std::count_if(target_.more_ids.begin(), target_.more_ids.end(),
                           [](std::uint64_t id) { return !game::find_used_object(id); });
-        return say("{} fits {}; all {} ids that Corbelwick uses{} are present{}", file_, game(),
-                   game::kUsedIds.size(),
-                   more ? say(" and {} more given with --id", more) : std::string{},
-                   target_.image ? say(" and point into the game")
-                                 : say(" (where they point is unchecked: the file is not in the "
-                                       "Data\\SFSE\\Plugins folder of a game)"));
+        // Only the plugin's ids are looked up in the game; those given with --id are only
+        // looked for in the file, a clause of their own with its own count.
+        const auto used = game::kUsedIds.size();
+        const auto present =
+            target_.image
+                ? say_count(used,
+                            "{} fits {}; the {} id that Corbelwick uses is present and "
+                            "points into the game",
+                            "{} fits {}; all {} ids that Corbelwick uses are present and point "
+                            "into the game",
+                            file_, game(), used)
+                : say_count(used,
+                            "{} fits {}; the {} id that Corbelwick uses is present (where "
+                            "it points is unchecked: the file is not in the "
+                            "Data\\SFSE\\Plugins folder of a game)",
+                            "{} fits {}; all {} ids that Corbelwick uses are present (where they "
+                            "point is unchecked: the file is not in the Data\\SFSE\\Plugins "
+                            "folder of a game)",
+                            file_, game(), used);
+        if (more == 0)
+        {
+            return present;
+        }
+        return present + say_count(static_cast<std::uint64_t>(more),
+                                   "; the {} more id given with --id is present too",
+                                   "; the {} more ids given with --id are present too", more);
     }
     if (missing_)
     {
