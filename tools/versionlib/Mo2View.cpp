@@ -195,6 +195,16 @@ std::vector<view_file> data_view::hidden(const fs::path& relative) const
 
 std::vector<view_file> data_view::entries(const fs::path& relative) const
 {
+    if (layers_.size() == 1)
+    {
+        // The game's folder alone: every entry as it is listed, names in other cases too.
+        std::vector<view_file> found;
+        for (auto& entry : entries_of(find_in_folder(game_, relative)))
+        {
+            found.push_back({std::move(entry), {}});
+        }
+        return found;
+    }
     // Keyed by the name folded as names are compared, the higher layer's entry replacing.
     std::map<std::string, view_file> names;
     for (const auto& each : layers_)
