@@ -1823,22 +1823,21 @@ TEST_F(VersionlibMo2, FindsTheGlobalInstancesInWinesPrefix)
     instance(instances + "Fallout 4", ini("@Игра", "Default", "Fallout 4"));
     instance(instances + "Broken", "[General\n");
 
-    struct prefix_variable
+    // A variable of the environment set for the test, and as it was again afterwards.
+    struct variable
     {
-        explicit prefix_variable(const std::string& value)
+        variable(const char* name, const std::string& value) : name(name)
         {
-            if (const char* old = std::getenv("WINEPREFIX"))
+            if (const char* old = std::getenv(name))
             {
                 saved = old;
             }
-            setenv("WINEPREFIX", value.c_str(), 1);
+            setenv(name, value.c_str(), 1);
         }
-        ~prefix_variable()
-        {
-            saved ? setenv("WINEPREFIX", saved->c_str(), 1) : unsetenv("WINEPREFIX");
-        }
+        ~variable() { saved ? setenv(name, saved->c_str(), 1) : unsetenv(name); }
+        const char* name;
         std::optional<std::string> saved;
-    } prefix(at("@pfx"));
+    } prefix("WINEPREFIX", at("@pfx"));
 
     const auto result = run({"check", "@Игра", "--documents", "@Documents"});
     EXPECT_EQ(result.code, 0) << result.out;
@@ -1852,5 +1851,21 @@ TEST_F(VersionlibMo2, FindsTheGlobalInstancesInWinesPrefix)
         << result.out;
     EXPECT_EQ(result.out.find("Fallout"), std::string::npos) << result.out;
     EXPECT_EQ(lines.back(), kOk);
+
+    // With no folder given and no Steam in the home, the game the instance names is found through
+    // it, a game of its own, and checked in its view.
+    fs::create_directories(utf8_path(at("@home")));
+    fs::create_directories(utf8_path(at("@elsewhere")));
+    const variable home("HOME", at("@home"));
+    enter("@elsewhere");
+    const auto searched = run({"check", "--documents", "@Documents"});
+    EXPECT_EQ(searched.code, 0) << searched.out << searched.err;
+    EXPECT_NE(searched.out.find("Starfield in " + at("@Игра") +
+                                ", the game of Mod Organizer 2's instance " +
+                                at(instances + "Starfield")),
+              std::string::npos)
+        << searched.out;
+    EXPECT_NE(searched.out.find(kMo2Plugin), std::string::npos) << searched.out;
+    EXPECT_EQ(lines_of(searched.out).back(), kOk);
 }
 #endif
