@@ -1629,6 +1629,8 @@ std::vector<mo2_case> mo2_cases()
          .lines = {"    problem: the mod \"Address Library\" holds " + lib +
                        ", but it is not ticked in Mod Organizer 2's list",
                    "    fix: tick the mod \"Address Library\" in Mod Organizer 2's list of mods",
+                   "    fix: install the Address Library for SFSE plugins for " + kGame +
+                       " and your store (Steam) as a mod of Mod Organizer 2, and tick it",
                    "FAIL: address library: " + lib + " is missing"}},
         {.what = "a higher mod's old plugin for another game version",
          .change =

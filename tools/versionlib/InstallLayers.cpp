@@ -366,9 +366,12 @@ layer library_layer(const game_in_folder& game)
     const auto status = fs::status(path, ignored);
     if (status.type() == fs::file_type::not_found)
     {
-        result.no_file(fs::exists(
-            game.view.find(library_path(target.game_version, other_store(*target.platform))).path,
-            ignored));
+        result.no_file(
+            fs::exists(
+                game.view.find(library_path(target.game_version, other_store(*target.platform)))
+                    .path,
+                ignored),
+            game.view.is_mod_organizer());
         add_near_names(game, relative, result);
     }
     else if (status.type() == fs::file_type::directory)

@@ -45,7 +45,8 @@ class verdict
 
     // What is at the file's place instead of a file: nothing, with or without the other store's
     // file beside it, or a folder.
-    void no_file(bool other_store_file);
+    // In Mod Organizer 2's view (`in_mod_organizer`) the fix is a ticked mod that holds it.
+    void no_file(bool other_store_file, bool in_mod_organizer = false);
     void not_a_file();
     // The file is not the one the plugin reads in the game found.
     void not_read_by_plugin();
