@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <ostream>
 #include <span>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 // versionlib check and the plugin give one verdict on an address library: check says OK exactly
@@ -135,13 +137,17 @@ TEST_P(Agreement, CheckSaysOkExactlyWhenThePluginPatches)
     const auto end = game_end(played, log);
     const auto checked = game.run_program(VERSIONLIB_EXE);
 
-    // The verdict is the report's last line.
-    auto report = std::string_view(checked.output);
-    while (report.ends_with('\n') || report.ends_with('\r'))
+    // The verdict is the report's last line that starts at column 0: its fix under it, and the
+    // rest of a line wrapped to the screen's width, stand further in.
+    std::string verdict;
+    std::istringstream lines(checked.output);
+    for (std::string line; std::getline(lines, line);)
     {
-        report.remove_suffix(1);
+        if (!line.empty() && line.front() != ' ' && line.front() != '\r')
+        {
+            verdict = line.substr(0, line.find('\r'));
+        }
     }
-    const auto verdict = std::string(report.substr(report.find_last_of('\n') + 1));
     const auto summary = fmt::format("game: {}\ncheck (exit code {}): {}", end.description,
                                      checked.exit_code, verdict);
     ASSERT_TRUE(end.outcome) << summary << "\n" << played.output;

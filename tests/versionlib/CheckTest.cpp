@@ -125,8 +125,8 @@ std::vector<file_case> file_cases()
     const auto ids = plugin_ids();
     const auto game = "Starfield " + kGame;
     const auto fits = "OK: @lib.bin fits " + game + "; all 6 ids that Corbelwick uses are present";
-    const std::string unchecked = " (where they point is unchecked: the file is not in the "
-                                  "Data\\SFSE\\Plugins folder of a game)\n";
+    const std::string unchecked = " (where they point is unchecked: the file is not in the " +
+                                  kPluginsShown + " folder of a game)\n";
     const auto fail = "FAIL: @lib.bin does not fit " + game + "\n";
     const std::string install_again = "  fix: install the address library again\n";
     const auto install = "  fix: install the address library for " + kGame + " and your store\n";
@@ -521,10 +521,15 @@ std::string layered(const std::string& library, const std::string& folder, bool 
            " is not there yet; SFSE makes it at the game's next start\n";
     out += "  last start: there is no " + utf8(my_games / "SFSE" / "Logs" / "Corbelwick.log") +
            ": Corbelwick has not run here yet\n";
-    out += ok ? "OK: everything Corbelwick needs is in place; at the next start SFSE loads it, "
-                "and it changes the game unless the game runs in English\n"
-              : "FAIL: address library: " + line + "\n";
-    return out;
+    if (ok)
+    {
+        return out + "OK: everything Corbelwick needs is in place; at the next start SFSE loads "
+                     "it, and it changes the game unless the game runs in English\n";
+    }
+    // The verdict, and under it the fix of its first problem.
+    const auto fix = library.find("\n  fix: ");
+    return out + "FAIL: address library: " + line + "\n" +
+           library.substr(fix + 1, library.find('\n', fix + 1) - fix);
 }
 
 // The first section of code, and the first of writable data.
@@ -691,9 +696,9 @@ std::vector<game_case> game_cases()
          .code = 1,
          .out =
              "FAIL: {lib} is missing\n"
-             "  problem: there is no address library for this game version and store in "
-             "Data\\SFSE\\Plugins; there is " +
-             library_name(false) + ", the file for the Microsoft Store\n" +
+             "  problem: there is no address library for this game version and store in " +
+             kPluginsShown + "; there is " + library_name(false) +
+             ", the file for the Microsoft Store\n" +
              "  fix: install the Address Library for SFSE plugins for " + kGame +
              " and your store (Steam); with Mod Organizer 2, run versionlib from MO2 (add it as an "
              "executable), where it sees the mods' files\n"},
@@ -703,8 +708,9 @@ std::vector<game_case> game_cases()
          .how = given::nothing,
          .code = 1,
          .out = "FAIL: {lib} is missing\n"
-                "  problem: there is no address library for this game version and store in "
-                "Data\\SFSE\\Plugins\n"
+                "  problem: there is no address library for this game version and store in " +
+                kPluginsShown +
+                "\n"
                 "  fix: install the Address Library for SFSE plugins for " +
                 kGame +
                 " and your store (Microsoft Store); with Mod Organizer 2, run versionlib from MO2 "
@@ -723,8 +729,8 @@ std::vector<game_case> game_cases()
          .library = fitting,
          .code = 2,
          .err = "versionlib: check: no Starfield.exe in Starfield: run versionlib check in the "
-                "game's folder, or give that folder, as in versionlib check "
-                "\"C:\\Games\\Starfield\"\n",
+                "game's folder, or give that folder, as in versionlib check " +
+                kExampleGameFolder + "\n",
          .executable = game_executable::none},
         {.what = "an executable without headers",
          .library = fitting,
@@ -1376,8 +1382,21 @@ TEST_F(VersionlibLayers, EachLayerSaysWhatIsWrongAndTheVerdictNamesTheFirst)
                 << "no line " << at(line) << " in\n"
                 << result.out;
         }
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), slashed(at(c.verdict)));
+        // The verdict comes last; when it fails, the fix of the first problem of its layer under
+        // it, the one that layer's lines give first.
+        ASSERT_GE(lines.size(), 2u);
+        const bool fails = c.code != 0;
+        EXPECT_EQ(lines[lines.size() - (fails ? 2 : 1)], slashed(at(c.verdict)));
+        if (fails)
+        {
+            const auto& fix = lines.back();
+            EXPECT_TRUE(fix.starts_with("  fix: ")) << fix;
+            const auto first_fix =
+                std::find_if(lines.begin(), lines.end(),
+                             [](const auto& line) { return line.starts_with("    fix: "); });
+            ASSERT_NE(first_fix, lines.end());
+            EXPECT_EQ("  " + fix, *first_fix);
+        }
 
         const auto json = check(true);
         EXPECT_EQ(json.code, c.code);
@@ -1403,6 +1422,56 @@ TEST_F(VersionlibLayers, EachLayerSaysWhatIsWrongAndTheVerdictNamesTheFirst)
             EXPECT_NE(std::find(codes.begin(), codes.end(), c.finding_code), codes.end())
                 << json.out;
         }
+    }
+}
+
+// A library saved under a near name: its rename is the likelier cure, so it comes before the
+// install in its layer, in the JSON too, and stands under the verdict; with another version's
+// file beside it, both near names come before the missing file.
+TEST_F(VersionlibLayers, ANearNamesFixComesBeforeTheInstallAndUnderTheVerdict)
+{
+    const auto lib = library_name(true);
+    const auto stem = lib.substr(0, lib.size() - 4);
+    const auto plugins = std::string("@Starfield/Data/SFSE/Plugins/");
+    const auto rename = "    fix: rename " + stem + " (1).bin to " + lib;
+    const auto install = "    fix: install the Address Library for SFSE plugins for " + kGame;
+    for (const bool other_version : {false, true})
+    {
+        SCOPED_TRACE(other_version ? "and another version's file" : "alone");
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        good_game(true);
+        fs::rename(utf8_path(at(plugins + lib)), utf8_path(at(plugins + stem + " (1).bin")));
+        if (other_version)
+        {
+            write(plugins + "versionlib-1-9-51-0.bin",
+                  library_file(fitting_ids(layout_of(executable_file(game_executable::game))),
+                               REL::Version(1, 9, 51, 0)));
+        }
+
+        const auto lines = lines_of(check(false).out);
+        const auto first = [&](std::string_view start)
+        {
+            return std::find_if(lines.begin(), lines.end(),
+                                [&](const auto& line) { return line.starts_with(start); }) -
+                   lines.begin();
+        };
+        const auto renamed = first(rename);
+        const auto installed = first(install);
+        ASSERT_LT(installed, static_cast<std::ptrdiff_t>(lines.size()));
+        EXPECT_LT(renamed, installed);
+        EXPECT_EQ(lines.back(), rename.substr(2));
+
+        const auto parsed = nlohmann::json::parse(check(true).out);
+        const auto& findings = parsed["games"][0]["layers"][3]["findings"];
+        std::vector<std::string> codes;
+        for (const auto& found : findings)
+        {
+            codes.push_back(found["code"]);
+        }
+        std::vector<std::string> near_first(other_version ? 2 : 1, "address_library_near_name");
+        near_first.push_back("address_library_missing");
+        EXPECT_EQ(codes, near_first);
     }
 }
 

@@ -100,6 +100,52 @@ TEST(MessagesLocale, IsTheFirstOfLcAllLcMessagesAndLangThatIsSet)
     }
 }
 
+TEST(GettextLanguages, TakeLanguagesListFirstUnlessTheLocaleIsCThenTheLocale)
+{
+    using environment = std::map<std::string, std::string>;
+    using list = std::vector<std::string>;
+    const struct
+    {
+        environment variables;
+        list languages;
+        std::string_view spoken; // what the run speaks: the first of them that it knows
+    } cases[] = {
+        // Ubuntu's desktop sets both.
+        {{{"LANGUAGE", "de_DE:de:en"}, {"LANG", "de_DE.UTF-8"}},
+         {"de_DE", "de", "en", "de_DE.UTF-8"},
+         "de"},
+        {{{"LANGUAGE", "pt_BR:pl"}, {"LC_MESSAGES", "fr_FR.UTF-8"}},
+         {"pt_BR", "pl", "fr_FR.UTF-8"},
+         "pl"},
+        {{{"LANGUAGE", "pt_BR"}, {"LANG", "it_IT.UTF-8"}}, {"pt_BR", "it_IT.UTF-8"}, "it"},
+        {{{"LANGUAGE", "::ja::"}, {"LANG", "de_DE"}}, {"ja", "de_DE"}, "ja"},
+        {{{"LANGUAGE", ""}, {"LANG", "it_IT.UTF-8"}}, {"it_IT.UTF-8"}, "it"},
+        // The C locale keeps the messages in English whatever LANGUAGE asks.
+        {{{"LANGUAGE", "fr"}, {"LC_ALL", "C"}, {"LANG", "de_DE.UTF-8"}}, {"C"}, "en"},
+        {{{"LANGUAGE", "fr"}, {"LC_ALL", "C.UTF-8"}}, {"C.UTF-8"}, "en"},
+        {{{"LANGUAGE", "fr"}, {"LC_MESSAGES", "POSIX"}}, {"POSIX"}, "en"},
+        {{{"LANGUAGE", "fr"}}, {}, "en"},
+        // LC_ALL before LC_MESSAGES before LANG, for the locale and for whether it is C.
+        {{{"LANGUAGE", "fr"}, {"LC_ALL", "es_ES.UTF-8"}, {"LANG", "C"}},
+         {"fr", "es_ES.UTF-8"},
+         "fr"},
+        {{{"LANGUAGE", "fr"}, {"LC_ALL", "C"}, {"LC_MESSAGES", "pl_PL"}}, {"C"}, "en"},
+        {{}, {}, "en"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.variables));
+        const auto languages = versionlib::gettext_languages(
+            [&](const char* name) -> const char*
+            {
+                const auto found = c.variables.find(name);
+                return found == c.variables.end() ? nullptr : found->second.c_str();
+            });
+        EXPECT_EQ(languages, c.languages);
+        EXPECT_EQ(versionlib::choose_language({}, languages), c.spoken);
+    }
+}
+
 TEST(Translate, GivesTheChosenLanguagesTextWithItsPlaceholdersFilled)
 {
     versionlib::use_language("fr");

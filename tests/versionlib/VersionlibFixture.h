@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -23,6 +24,16 @@
 namespace versionlib_test
 {
 namespace fs = std::filesystem;
+
+// The plugins' folder as the report names it, and the game folder its examples give, as each
+// system writes them.
+#ifdef _WIN32
+inline const std::string kPluginsShown = "Data\\SFSE\\Plugins";
+inline const std::string kExampleGameFolder = "\"C:\\Games\\Starfield\"";
+#else
+inline const std::string kPluginsShown = "Data/SFSE/Plugins";
+inline const std::string kExampleGameFolder = "~/.steam/steam/steamapps/common/Starfield";
+#endif
 
 // File contents are kept in std::string: byte strings that compare and print easily.
 inline std::string bytes(std::initializer_list<unsigned> values)
@@ -120,6 +131,13 @@ class Versionlib : public testing::Test
   protected:
     void SetUp() override
     {
+        // The report laid out for a screen wide enough that no line is wrapped, whatever the
+        // terminal the tests run in.
+#ifdef _WIN32
+        _putenv_s("COLUMNS", "10000");
+#else
+        setenv("COLUMNS", "10000", 1);
+#endif
         std::random_device random;
         dir_ = fs::temp_directory_path() /
                fmt::format("versionlib-test-{:08x}{:08x}", random(), random());

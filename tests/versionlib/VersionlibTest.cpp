@@ -1,3 +1,4 @@
+#include "TextWrap.h"
 #include "VersionlibFixture.h"
 
 #include <fmt/format.h>
@@ -396,8 +397,8 @@ std::vector<bad_input_case> bad_input_cases()
          "pack: unknown option \"--id\" (try versionlib --help)"},
         {{{"@lib.bin", kExample}},
          {"check", "@lib.bin"},
-         "check: missing --game-version A.B.C.D (the file is not in the Data\\SFSE\\Plugins "
-         "folder of a game)"},
+         "check: missing --game-version A.B.C.D (the file is not in the " + kPluginsShown +
+             " folder of a game)"},
         {{{"@lib.bin", kExample}},
          {"check", "@lib.bin", "--game-version", "1.2.3.4", "--id", "x1"},
          "check: bad --id \"x1\": expected a decimal number from 0 to 18446744073709551615"},
@@ -467,6 +468,39 @@ TEST_F(Versionlib, HelpGoesToStandardOutput)
        versionlib                    the same as versionlib check
 )")) << result.out;
     EXPECT_EQ(result.err, "");
+}
+
+// In every language the commands' lines stand under the first line's versionlib, wherever the
+// language's word for "usage:" ends.
+TEST_F(Versionlib, UsageLinesStandUnderTheFirstInEveryLanguage)
+{
+    for (const auto language : {"en", "fr", "de", "es", "it", "ja", "pl"})
+    {
+        const auto result = run({"--lang", language, "--help"});
+        ASSERT_EQ(result.code, 0) << language;
+        const auto first_end = result.out.find('\n');
+        const auto first = std::string_view(result.out).substr(0, first_end);
+        const auto column = versionlib::display_width(first.substr(0, first.find("versionlib ")));
+        ASSERT_GT(column, 0u) << language;
+        std::size_t start = first_end + 1;
+        int commands = 0;
+        for (auto end = result.out.find('\n', start); end != std::string::npos && end > start;
+             start = end + 1, end = result.out.find('\n', start))
+        {
+            const auto line = std::string_view(result.out).substr(start, end - start);
+            const auto text = line.find_first_not_of(' ');
+            if (line.substr(text).starts_with("versionlib"))
+            {
+                EXPECT_EQ(text, column) << language << ": " << line;
+                ++commands;
+            }
+            else
+            {
+                EXPECT_GE(text, column) << language << ": " << line;
+            }
+        }
+        EXPECT_EQ(commands, 5) << language << ":\n" << result.out;
+    }
 }
 
 // Standard output that takes no byte, as a full disk, or takes them all and fails only when

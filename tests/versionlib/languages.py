@@ -8,13 +8,19 @@ the other locale variables unset: LANG as a Linux desktop or a Steam Deck sets i
 from which Wine takes the Windows display language even where the machine has no such locale.
 With --json the command is also run with --json, and the codes of its findings compared. Each
 language writes as many lines as English, unless --any-length (a text that a translation may wrap
-otherwise). Prints what it ran and "same outcome in N languages", or what differs."""
+otherwise). With --columns 60,100 the report is also run in every language, English too, on
+screens of those widths (COLUMNS), and must come out wrapped as the same text: no line wider than
+the screen but one that holds a path or a quoted log line too wide for it alone, every
+continuation further in than its line (never at column 0), and every path (the JSON's, with
+--json, and the file names) and quoted log line whole on one line. Prints what it ran and "same
+outcome in N languages", or what differs."""
 
 import json
 import os
 import re
 import subprocess
 import sys
+import unicodedata
 
 LANGUAGES = {"fr": "fr_FR", "de": "de_DE", "es": "es_ES", "it": "it_IT", "ja": "ja_JP", "pl": "pl_PL"}
 # Names stay as they are in every language: programs, stores, the game's objects, options.
@@ -26,8 +32,10 @@ ENGLISH = re.compile(r"\b(the|is|are|not|and|with|does|cannot|this|there|your|fi
                      r"install|found|should|which|when|from|into|too)\b")
 
 
-def run(command, language, by_environment, extra=()):
+def run(command, language, by_environment, extra=(), columns=None):
     env = dict(os.environ)
+    if columns:
+        env["COLUMNS"] = str(columns)
     args = list(command) + list(extra)
     if by_environment and language != "en":
         for name in ("LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"):
@@ -81,6 +89,69 @@ def codes(value):
     return found
 
 
+def paths(value):
+    """Every "path" of the JSON document."""
+    found = []
+    if isinstance(value, dict):
+        for key, item in value.items():
+            if key == "path":
+                found.append(item)
+            found += paths(item)
+    elif isinstance(value, list):
+        for item in value:
+            found += paths(item)
+    return found
+
+
+def width(text):
+    """The columns a console gives `text`, as versionlib counts them."""
+    columns = 0
+    for character in text:
+        if unicodedata.category(character) in ("Mn", "Me", "Cf"):
+            continue
+        columns += 2 if unicodedata.east_asian_width(character) in ("W", "F") else 1
+    return columns
+
+
+def wrapping_problems(unwrapped, wrapped, columns, whole):
+    """What is wrong with `wrapped`, the report `unwrapped` laid out on a screen of `columns`."""
+    problems = []
+    lines = wrapped.splitlines()
+    for line in lines:
+        if width(line) <= columns:
+            continue
+        # Too wide only for a path or quoted log line alone, with its punctuation.
+        body = line.strip()
+        held = max((each for each in whole if each in body), key=len, default="")
+        rest = body.replace(held, "", 1) if held else body
+        if not held or " " in rest or len(rest) > 4:
+            problems.append(f"{width(line)} columns wide: {line}")
+    at = 0
+    for line in unwrapped.splitlines():
+        want = "".join(line.split())
+        indent = len(line) - len(line.lstrip(" "))
+        got = ""
+        first = True
+        while first or len(got) < len(want):
+            if at == len(lines):
+                return problems + [f"the wrapped text ends before: {line}"]
+            piece = lines[at]
+            at += 1
+            lead = len(piece) - len(piece.lstrip(" "))
+            if not first and lead <= indent:
+                problems.append(f"a continuation at column {lead}: {piece}")
+            got += "".join(piece.split())
+            first = False
+        if got != want:
+            return problems + [f"the wrapped text differs from: {line}"]
+    if at != len(lines):
+        problems.append(f"the wrapped text goes on: {lines[at]}")
+    for each in sorted(whole):
+        if each in unwrapped and not any(each in line for line in lines):
+            problems.append(f"broken: {each}")
+    return problems
+
+
 def keys(value):
     if isinstance(value, dict):
         return {key: keys(item) for key, item in value.items()}
@@ -96,6 +167,9 @@ def main(argv):
         by_environment = options[options.index("--by-environment") + 1]
     with_json = "--json" in options
     any_length = "--any-length" in options
+    widths = []
+    if "--columns" in options:
+        widths = [int(each) for each in options[options.index("--columns") + 1].split(",")]
     command = argv[argv.index("--") + 1:]
     problems = []
     status, english, _ = run(command, "en", False)
@@ -135,6 +209,17 @@ def main(argv):
                 problems.append(f"{where}: the JSON keys differ from English")
             if document.get("exit") != english_document.get("exit"):
                 problems.append(f"{where}: JSON exit differs")
+    whole = file_names(english) | quoted(english)
+    if with_json:
+        whole |= set(paths(english_document))
+    for language in ["en", *LANGUAGES] if widths else []:
+        _, _, unwrapped = run(command, language, by_environment)
+        for columns in widths:
+            _, _, text = run(command, language, by_environment, columns=columns)
+            where = f"{language} at {columns} columns"
+            print(f"{where}:\n{text}")
+            problems += [f"{where}: {problem}"
+                         for problem in wrapping_problems(unwrapped, text, columns, whole)]
     for problem in problems:
         print("DIFFERS:", problem)
     if not problems:

@@ -3,6 +3,7 @@
 #include "CommandError.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "Console.h"
 #include "ExecutableVersion.h"
 #include "ExitStatus.h"
 #include "FileQueries.h"
@@ -17,11 +18,13 @@
 #include "PlayerDocuments.h"
 #include "PrintableText.h"
 #include "Report.h"
+#include "TextWrap.h"
 #include "Verdict.h"
 #include "WholeFiles.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -140,8 +143,8 @@ game_report check_game(const fs::path& folder, std::string_view shown_folder,
     if (!has_executable(folder))
     {
         fail("check: no Starfield.exe in {}: run versionlib check in the game's folder, or give "
-             "that folder, as in versionlib check \"C:\\Games\\Starfield\"",
-             printable(shown_folder));
+             "that folder, as in versionlib check {}",
+             printable(shown_folder), example_game_folder());
     }
     game_in_folder game{.folder = folder,
                         .shown = std::string(shown_folder),
@@ -226,8 +229,8 @@ int check_file(std::string_view shown, const check_options& options, report& fou
                  "file",
                  printable(shown));
         }
-        fail("check: missing --game-version A.B.C.D (the file is not in the Data\\SFSE\\Plugins "
-             "folder of a game)");
+        fail("check: missing --game-version A.B.C.D (the file is not in the {} folder of a game)",
+             path_text(plugins_folder()));
     }
     target.more_ids = options.ids;
 
@@ -243,15 +246,31 @@ int check_file(std::string_view shown, const check_options& options, report& fou
     return result.write(out);
 }
 
+// The report's text laid out for the player's screen.
+void write_on_screen(const std::string& text, const report& found, std::ostream& out)
+{
+    const auto columns = screen_columns(std::getenv("COLUMNS"), console_columns());
+    out << wrapped(text, columns, unbroken_texts(found));
+}
+
 // The report for the command line, written as text or JSON; its exit status.
 int run_check(const arguments& parsed, std::ostream& out)
 {
     const auto options = options_of(parsed);
     const auto mo2 = mo2_option(parsed);
     report found;
-    // Each game's reports into `found`, written as text unless for JSON; their worst status.
-    const auto take = [&](std::vector<game_report> games, const std::vector<std::string>& passed,
-                          std::ostream& lines)
+    // The text for the screen, laid out once it is whole; for a script the lines that say where
+    // each game was found are left out of the JSON.
+    std::ostringstream text;
+    const auto on_screen = [&]
+    {
+        if (!parsed.json)
+        {
+            write_on_screen(text.str(), found, out);
+        }
+    };
+    // Each game's reports into `found` and the text; their worst status.
+    const auto take = [&](std::vector<game_report> games, const std::vector<std::string>& passed)
     {
         for (const auto& line : passed)
         {
@@ -259,7 +278,7 @@ int run_check(const arguments& parsed, std::ostream& out)
                 found.passed_over.end())
             {
                 found.passed_over.push_back(line);
-                lines << line << '\n';
+                text << line << '\n';
             }
         }
         int worst = kVersionlibOk;
@@ -269,17 +288,24 @@ int run_check(const arguments& parsed, std::ostream& out)
             {
                 if (index > 0)
                 {
-                    out << '\n';
+                    text << '\n';
                 }
-                write_text(games[index], out);
+                write_text(games[index], text);
             }
             worst = std::max(worst, games[index].exit_status());
             found.games.push_back(std::move(games[index]));
         }
         return worst;
     };
-    std::ostringstream where;
-    auto& lines = parsed.json ? static_cast<std::ostream&>(where) : out;
+    const auto finish = [&](int worst)
+    {
+        if (parsed.json)
+        {
+            write_json(found, out);
+        }
+        on_screen();
+        return worst;
+    };
     if (parsed.positional.empty() && mo2)
     {
         // The game the instance given starts.
@@ -290,51 +316,54 @@ int run_check(const arguments& parsed, std::ostream& out)
             fail("check: --mo2 {}: its gamePath, {}, holds no Starfield.exe",
                  printable(*parsed.mo2), printable(instance.settings.game_path.value_or("")));
         }
-        const int worst = take(
+        return finish(take(
             check_game_and_instances(*instance.game, path_text(*instance.game), options, instances),
-            {}, lines);
-        if (parsed.json)
-        {
-            write_json(found, out);
-        }
-        return worst;
+            {}));
     }
     if (parsed.positional.empty())
     {
-        // The game around the current folder, or each one installed, a block each; for a script
-        // the lines that say where each was found are left out of the JSON. The instances are
-        // those of every game found, so that a copy an instance names is checked with it.
+        // The game around the current folder, or each one installed, a block each. The instances
+        // are those of every game found, so that a copy an instance names is checked with it.
         std::optional<mo2_search> of_all;
-        const int worst = check_games_found(
-            lines,
-            [&](const fs::path& folder)
-            {
-                const auto instances = of_all ? *of_all : find_instances(std::nullopt, {folder});
-                return take(check_game_and_instances(folder, path_text(folder), options, instances),
-                            instances.passed_over, lines);
-            },
-            [&](const std::vector<fs::path>& games)
-            {
-                // The copies of the game that instances start, each a game of its own.
-                std::vector<found_game> copies;
-                of_all = find_instances(std::nullopt, games);
-                for (const auto& instance : of_all->instances)
-                {
-                    if (instance.game && has_executable(*instance.game))
-                    {
-                        copies.push_back(
-                            {*instance.game,
-                             say("Starfield in {}, the game of Mod Organizer 2's instance {}",
-                                 path_text(*instance.game), path_text(instance.folder))});
-                    }
-                }
-                return copies;
-            });
-        if (parsed.json)
+        int worst = kVersionlibOk;
+        try
         {
-            write_json(found, out);
+            worst = check_games_found(
+                text,
+                [&](const fs::path& folder)
+                {
+                    const auto instances =
+                        of_all ? *of_all : find_instances(std::nullopt, {folder});
+                    return take(
+                        check_game_and_instances(folder, path_text(folder), options, instances),
+                        instances.passed_over);
+                },
+                [&](const std::vector<fs::path>& games)
+                {
+                    // The copies of the game that instances start, each a game of its own.
+                    std::vector<found_game> copies;
+                    of_all = find_instances(std::nullopt, games);
+                    for (const auto& instance : of_all->instances)
+                    {
+                        if (instance.game && has_executable(*instance.game))
+                        {
+                            copies.push_back(
+                                {*instance.game,
+                                 say("Starfield in {}, the game of Mod Organizer 2's instance {}",
+                                     path_text(*instance.game), path_text(instance.folder))});
+                        }
+                    }
+                    return copies;
+                });
         }
-        return worst;
+        catch (const command_error&)
+        {
+            // Where it looked, before the one line on standard error that says none was found.
+            on_screen();
+            out.flush();
+            throw;
+        }
+        return finish(worst);
     }
 
     const auto given = as_meant(parsed.positional[0]);
@@ -342,24 +371,19 @@ int run_check(const arguments& parsed, std::ostream& out)
     if (!fs::is_directory(file_path(given), ignored))
     {
         // A file alone: its one verdict as text, or its report as JSON.
-        std::ostringstream text;
         const int status = check_file(given, options, found, text);
         if (parsed.json)
         {
             write_json(found, out);
             return found.exit_status();
         }
-        out << text.str();
+        write_on_screen(text.str(), found, out);
         return status;
     }
     const auto folder = file_path(given);
     const auto instances = find_instances(mo2, {folder});
-    take(check_game_and_instances(folder, given, options, instances), instances.passed_over, lines);
-    if (parsed.json)
-    {
-        write_json(found, out);
-    }
-    return found.exit_status();
+    take(check_game_and_instances(folder, given, options, instances), instances.passed_over);
+    return finish(found.exit_status());
 }
 } // namespace
 

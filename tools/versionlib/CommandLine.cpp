@@ -192,7 +192,7 @@ arguments parse_arguments(std::string_view command, std::span<const std::string_
     return parsed;
 }
 
-std::string usage_lines()
+std::string usage_lines(std::size_t indent)
 {
     // A command's line: its name, the positional arguments before the options and those after.
     struct usage_line
@@ -209,14 +209,13 @@ std::string usage_lines()
         {"pack", "", kPack, "IN.csv OUT.bin"},
         {"--help", "", 0, ""},
     };
-    // Every line but the first starts under the first's "versionlib", after "usage: "; past 80
-    // columns the options go on under the command's first argument, the last arguments do not.
-    constexpr std::size_t kIndent = 7;
+    // Past 80 columns the options go on under the command's first argument, the last arguments
+    // do not.
     constexpr std::size_t kWidth = 80;
     std::string lines;
     for (const auto& line : kLines)
     {
-        std::string current(kIndent, ' ');
+        std::string current(indent, ' ');
         current += "versionlib ";
         current += line.command;
         const auto under = current.size() + 1;
@@ -248,7 +247,7 @@ std::string usage_lines()
         lines += current + '\n';
     }
     // The first line follows "usage: " instead of its width in blanks.
-    lines.erase(0, kIndent);
+    lines.erase(0, indent);
     return lines;
 }
 

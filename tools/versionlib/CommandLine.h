@@ -76,8 +76,9 @@ arguments parse_arguments(std::string_view command, std::span<const std::string_
                           option_set allowed);
 
 // The usage's lines of the commands with their options, from the versionlib of its first line
-// (which follows "usage: ") to versionlib --help; each line ends in a line break.
-std::string usage_lines();
+// (which follows "usage: " in the player's language) to versionlib --help; each line ends in a
+// line break, and every line but the first starts `indent` columns in, under the first's.
+std::string usage_lines(std::size_t indent);
 
 // Fails the command unless it got exactly the positional arguments `names`.
 void expect_positional(std::string_view command, const arguments& parsed,

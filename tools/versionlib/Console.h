@@ -1,11 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 
 namespace versionlib
 {
+// The console that standard output shows in, per system.
+
+// The columns a line on the console that standard output is shown in may take: on Windows the
+// console's visible window, not its buffer, less the last column; elsewhere the terminal's. None
+// when standard output is a file or a pipe.
+std::optional<std::size_t> console_columns();
+
 // The console window of versionlib.exe.
 
 // Whether this process is alone on its console and both reads and writes it: started with a

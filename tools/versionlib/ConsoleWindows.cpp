@@ -75,6 +75,21 @@ class console_buffer : public std::streambuf
 };
 } // namespace
 
+std::optional<std::size_t> console_columns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen))
+    {
+        return std::nullopt;
+    }
+    // The buffer may be far wider than the window; the player reads the window. A line that
+    // fills its last column moves the console's cursor on to the next line before the line's
+    // end does, which shows as an empty line: one column is left free.
+    const auto columns = screen.srWindow.Right - screen.srWindow.Left;
+    return columns > 0 ? std::optional<std::size_t>(static_cast<std::size_t>(columns))
+                       : std::nullopt;
+}
+
 bool has_console_of_its_own()
 {
     // Every process attached counts: a console window that started the program is one more.

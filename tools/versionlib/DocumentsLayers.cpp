@@ -114,9 +114,9 @@ layer documents_data_layer(const game_in_folder& game, const documents_folders& 
                                      .path = path_text(file)}
                            : finding{.code = "documents_data_misplaced",
                                      .text = text,
-                                     .fix = say("move {} into Data\\SFSE\\Plugins in the "
-                                                "game's folder, the one with Starfield.exe",
-                                                name),
+                                     .fix = say("move {} into {} in the game's folder, the "
+                                                "one with Starfield.exe",
+                                                name, path_text(kPlugins)),
                                      .path = path_text(file)});
     }
     if (!result.findings.empty())
@@ -204,8 +204,8 @@ layer last_start_layer(const documents_folders& documents, bool& english)
     if (start.ending)
     {
         result.code = start.english ? "last_start_english" : "last_start_ended";
-        result.text =
-            say("{}, {}: {}", shown, start.time, escape_control_characters(*start.ending));
+        result.quote = escape_control_characters(*start.ending);
+        result.text = say("{}, {}: {}", shown, start.time, *result.quote);
     }
     else
     {
@@ -225,7 +225,8 @@ layer last_start_layer(const documents_folders& documents, bool& english)
                 result.add({.code = "sfse_log_line",
                             .level = status::info,
                             .text = say("sfse.txt: \"{}\"", escape_control_characters(line)),
-                            .path = path_text(sfse)});
+                            .path = path_text(sfse),
+                            .quote = escape_control_characters(line)});
             }
         }
         catch (const command_error&)

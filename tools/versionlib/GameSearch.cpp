@@ -304,8 +304,8 @@ int check_games_found(
         // Before the one line on standard error, which a console may show first otherwise.
         out.flush();
         throw command_error{say("check: no game found: run versionlib check in the game's folder, "
-                                "or give that folder, as in versionlib check "
-                                "\"C:\\Games\\Starfield\"")};
+                                "or give that folder, as in versionlib check {}",
+                                example_game_folder())};
     }
 
     int worst = kVersionlibOk;

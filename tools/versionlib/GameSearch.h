@@ -63,6 +63,10 @@ game_search search_games(const search_places& places);
 // The game's folder when `here` is it, or its Data, Data\SFSE or Data\SFSE\Plugins.
 std::optional<std::filesystem::path> game_folder_around(const std::filesystem::path& here);
 
+// A game's folder as this system writes it, for the examples that show how to give one: quoted
+// on Windows, a Steam library's on Linux.
+std::string example_game_folder();
+
 // check with no folder given: the game around the current folder, else every game found where
 // games are installed, each through `check_one` (its exit status), in blocks of their own after a
 // line that says where it is. The exit status is the worst of theirs. Nothing found fails the

@@ -28,6 +28,11 @@ search_places places_to_search()
     return places;
 }
 
+std::string example_game_folder()
+{
+    return "~/.steam/steam/steamapps/common/Starfield";
+}
+
 std::string folder_identity(const fs::path& folder)
 {
     std::error_code error;

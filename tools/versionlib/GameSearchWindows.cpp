@@ -86,6 +86,11 @@ search_places places_to_search()
     return places;
 }
 
+std::string example_game_folder()
+{
+    return "\"C:\\Games\\Starfield\"";
+}
+
 std::string folder_identity(const fs::path& folder)
 {
     // The folder's own final path: junctions and links followed, names as stored.

@@ -126,8 +126,8 @@ void add_near_names(const game_in_folder& game, const fs::path& wanted, verdict&
                 result.near_name(
                     say("{} is a folder, as an unpacked archive leaves it, with {} inside", shown,
                         wanted_name),
-                    say("move {} out of {} into Data\\SFSE\\Plugins", wanted_name,
-                        path_text(entry.filename())),
+                    say("move {} out of {} into {}", wanted_name, path_text(entry.filename()),
+                        path_text(kPlugins)),
                     shown);
             }
             continue;
@@ -286,8 +286,9 @@ layer plugin_layer(const game_in_folder& game)
     if (!is_file(path))
     {
         std::string fix =
-            say("install Corbelwick: put Corbelwick.dll in Data\\SFSE\\Plugins in the "
-                "game's folder (with a mod manager, deploy it there)");
+            say("install Corbelwick: put Corbelwick.dll in {} in the game's folder (with a mod "
+                "manager, deploy it there)",
+                path_text(kPlugins));
         if (!copies.empty())
         {
             fix = say("rename {} to Corbelwick.dll", path_text(copies.front().path.filename()));
@@ -295,8 +296,8 @@ layer plugin_layer(const game_in_folder& game)
         result.code = "plugin_missing";
         result.text = say("{} is missing", shown);
         result.add({.code = "plugin_missing",
-                    .text = say("there is no Corbelwick.dll in Data\\SFSE\\Plugins: SFSE has no "
-                                "Corbelwick to load"),
+                    .text = say("there is no Corbelwick.dll in {}: SFSE has no Corbelwick to load",
+                                path_text(kPlugins)),
                     .fix = fix,
                     .path = path_text(kPlugins / kPluginFile)});
         add_view_notes(game, kPlugins / kPluginFile, shown, result);
@@ -340,8 +341,8 @@ layer plugin_layer(const game_in_folder& game)
                     .text = say("{} is Corbelwick too: SFSE may load both, and both would write "
                                 "one log file",
                                 copy_shown),
-                    .fix = say("remove {} from Data\\SFSE\\Plugins and keep Corbelwick.dll",
-                               path_text(copy.filename())),
+                    .fix = say("remove {} from {} and keep Corbelwick.dll",
+                               path_text(copy.filename()), path_text(kPlugins)),
                     .path = shown_in_plugins(copy)});
         layer origin{};
         set_origin(game, each.from, origin);

@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 #include "Translate.h"
+#include "WholeFiles.h"
 
 #include <algorithm>
 #include <iterator>
@@ -109,6 +110,59 @@ void write_text(const game_report& game, std::ostream& out)
         }
     }
     text += verdict_text(game) + "\n";
+    if (const auto* fault = game.first_fault())
+    {
+        const auto fixed = std::find_if(fault->findings.begin(), fault->findings.end(),
+                                        [](const finding& one) { return !one.fix.empty(); });
+        if (fixed != fault->findings.end())
+        {
+            fmt::format_to(to, "  {}\n", say("fix: {}", fixed->fix));
+        }
+    }
     out << text;
+}
+
+std::vector<std::string> unbroken_texts(const report& found)
+{
+    std::vector<std::string> texts;
+    const auto add_path = [&](const std::optional<std::string>& shown)
+    {
+        if (!shown)
+        {
+            return;
+        }
+        texts.push_back(*shown);
+        // A fix names the file alone, a line of the search the library a game was found in.
+        const auto path = file_path(*shown);
+        texts.push_back(path_text(path.filename()));
+        for (auto folder = path.parent_path(); !folder.empty() && folder != folder.parent_path();
+             folder = folder.parent_path())
+        {
+            texts.push_back(path_text(folder));
+        }
+    };
+    for (const auto& game : found.games)
+    {
+        add_path(game.folder);
+        for (const auto& each : game.layers)
+        {
+            add_path(each.path);
+            if (each.quote)
+            {
+                texts.push_back(*each.quote);
+            }
+            for (const auto& one : each.findings)
+            {
+                add_path(one.path);
+                if (one.quote)
+                {
+                    texts.push_back(*one.quote);
+                }
+            }
+        }
+    }
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    return texts;
 }
 } // namespace versionlib

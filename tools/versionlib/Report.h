@@ -32,6 +32,8 @@ struct finding
     // list), "overwrite" or "game"; none outside such a view.
     std::optional<std::string> from = std::nullopt;
     std::optional<std::string> mod = std::nullopt;
+    // A log's line that the text quotes as the log has it, when it quotes one.
+    std::optional<std::string> quote = std::nullopt;
 };
 
 // One layer's line, and what it found.
@@ -46,6 +48,7 @@ struct layer
     std::optional<std::string> from = std::nullopt; // as a finding's
     std::optional<std::string> mod = std::nullopt;
     std::vector<finding> findings = {};
+    std::optional<std::string> quote = std::nullopt; // as a finding's
 
     // Adds `found`, and makes the layer's own status the worse of the two.
     void add(finding found);
@@ -90,8 +93,13 @@ struct report
     int exit_status() const;
 };
 
-// The game's layers, one line each, with their problems and fixes, then the verdict line.
+// The game's layers, one line each, with their problems and fixes, then the verdict line and,
+// when it fails, the fix of its first problem under it.
 void write_text(const game_report& game, std::ostream& out);
+
+// What the report's text must keep whole however narrow the screen: its paths, with their
+// folders and file names, and the log lines it quotes.
+std::vector<std::string> unbroken_texts(const report& found);
 
 // The verdict line's stable code and text.
 std::string verdict_code(const game_report& game);

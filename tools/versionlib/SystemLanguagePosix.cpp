@@ -6,6 +6,6 @@ namespace versionlib
 {
 std::vector<std::string> preferred_languages()
 {
-    return {messages_locale([](const char* name) { return std::getenv(name); })};
+    return gettext_languages([](const char* name) { return std::getenv(name); });
 }
 } // namespace versionlib

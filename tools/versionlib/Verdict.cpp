@@ -93,9 +93,8 @@ void verdict::no_file(bool other_store_file, bool in_mod_organizer)
     // Mod Organizer 2 shows the mods' files, the address library among them, only to the
     // programs it starts.
     add(other_store_file ? "address_library_other_store_only" : "address_library_missing",
-        say("there is no address library for this game version and store in "
-            "Data\\SFSE\\Plugins{}",
-            beside),
+        say("there is no address library for this game version and store in {}{}",
+            path_text(plugins_folder()), beside),
         in_mod_organizer
             ? say("install the Address Library for SFSE plugins for {} as a mod of Mod Organizer "
                   "2, and tick it",
@@ -313,12 +312,12 @@ std::string verdict::headline() const
                             file_, game(), used)
                 : say_count(used,
                             "{} fits {}; the {} id that Corbelwick uses is present (where "
-                            "it points is unchecked: the file is not in the "
-                            "Data\\SFSE\\Plugins folder of a game)",
-                            "{} fits {}; all {} ids that Corbelwick uses are present (where they "
-                            "point is unchecked: the file is not in the Data\\SFSE\\Plugins "
+                            "it points is unchecked: the file is not in the {} "
                             "folder of a game)",
-                            file_, game(), used);
+                            "{} fits {}; all {} ids that Corbelwick uses are present (where they "
+                            "point is unchecked: the file is not in the {} "
+                            "folder of a game)",
+                            file_, game(), used, path_text(plugins_folder()));
         if (more == 0)
         {
             return present;
@@ -362,18 +361,27 @@ layer verdict::as_layer() const
                  .code = problems_.empty() ? "address_library_fits" : problems_.front().code,
                  .text = headline(),
                  .path = file_};
+    // Where the file is missing, a near name is the likelier cause, and its own fix (a rename, a
+    // move) the likelier cure: it comes first, and its code is the layer's.
+    const bool near_name_first = missing_ && !near_names_.empty();
+    if (near_name_first)
+    {
+        for (const auto& found : near_names_)
+        {
+            result.add(found);
+        }
+        result.code = near_names_.front().code;
+    }
     for (const auto& found : problems_)
     {
         result.add({.code = found.code, .text = found.text, .fix = found.fix});
     }
-    for (const auto& found : near_names_)
+    if (!near_name_first)
     {
-        result.add(found);
-    }
-    if (!problems_.empty() && !near_names_.empty() && missing_)
-    {
-        // The near name is the likelier cause, and its own fix says what to do.
-        result.code = near_names_.front().code;
+        for (const auto& found : near_names_)
+        {
+            result.add(found);
+        }
     }
     return result;
 }

@@ -6,11 +6,14 @@
 #include "ExitStatus.h"
 #include "PrintableText.h"
 #include "SystemLanguage.h"
+#include "TextWrap.h"
 #include "Translate.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,30 @@ namespace versionlib
 {
 namespace
 {
+// Each line of `text` that starts seven columns in, started `indent` columns in instead.
+std::string under_usage(std::string_view text, std::size_t indent)
+{
+    constexpr std::string_view kEnglishIndent = "       ";
+    std::string moved;
+    for (std::size_t start = 0; start < text.size();)
+    {
+        const auto end = std::min(text.find('\n', start), text.size());
+        auto line = text.substr(start, end - start);
+        if (line.starts_with(kEnglishIndent))
+        {
+            moved.append(indent, ' ');
+            line.remove_prefix(kEnglishIndent.size());
+        }
+        moved += line;
+        if (end < text.size())
+        {
+            moved += '\n';
+        }
+        start = end + 1;
+    }
+    return moved;
+}
+
 // --help after the usage's lines of the commands (usage_lines), a piece for each command and
 // note, so that a change to one leaves the others' translations as they are.
 constexpr std::string_view kUsage[] = {
@@ -90,8 +117,9 @@ constexpr std::string_view kUsage[] = {
         R"(  A.B.C.D is four decimal parts from 0 to 65535. Options also take the form --option=VALUE.
   versionlib speaks the language that --lang names (English for a code it does not know), or
   else the system's: on Windows the first of the user's display languages that it speaks, on
-  Linux that of LC_ALL, LC_MESSAGES or LANG (de_DE.UTF-8: German); otherwise English. File and
-  folder names, the exit status and --json's keys and codes are the same in every language.
+  Linux the first it speaks of LANGUAGE's list (unless the locale is C) and of LC_ALL,
+  LC_MESSAGES or LANG (de_DE.UTF-8: German); otherwise English. File and folder names, the
+  exit status and --json's keys and codes are the same in every language.
 
 )"),
     marked(R"(exit status: 0 done; for check: every layer holds (the file fits)
@@ -158,8 +186,13 @@ int run(std::span<const std::string_view> args, std::ostream& out)
     if (command == "--help" || command == "-h" || command == "help")
     {
         // TRANSLATORS: before the commands' lines, as in "usage: versionlib check ...".
-        out << tr("usage:") << ' ' << usage_lines();
-        for (const auto piece : kUsage)
+        const auto lead = tr("usage:");
+        const auto indent = display_width(lead) + 1;
+        out << lead << ' ' << usage_lines(indent);
+        // The lines that end the usage are written under its first line's versionlib, seven
+        // columns in as after the English "usage: "; they go where the language's word ends.
+        out << under_usage(tr(kUsage[0]), indent);
+        for (const auto piece : std::span(kUsage).subspan(1))
         {
             out << tr(piece);
         }
