@@ -138,7 +138,7 @@ check_options options_of(const arguments& parsed)
 } // namespace
 
 game_report check_game(const fs::path& folder, std::string_view shown_folder,
-                       const check_options& options, const mo2_start* mo2)
+                       const check_options& options, mo2_start* mo2)
 {
     if (!has_executable(folder))
     {
@@ -149,7 +149,7 @@ game_report check_game(const fs::path& folder, std::string_view shown_folder,
     game_in_folder game{.folder = folder,
                         .shown = std::string(shown_folder),
                         .target = describe_game(folder, options.game_version),
-                        .view = mo2 ? mo2->view : data_view(folder)};
+                        .view = mo2 ? std::move(mo2->view) : data_view(folder)};
     game.target.more_ids = options.ids;
     documents_folders documents;
     if (options.documents)
@@ -193,7 +193,7 @@ std::vector<game_report> check_game_and_instances(const fs::path& folder, std::s
     {
         if (instance.game && folder_identity(*instance.game) == identity)
         {
-            const auto start = start_of(instance, folder);
+            auto start = start_of(instance, folder);
             reports.push_back(check_game(folder, shown, options, &start));
         }
     }

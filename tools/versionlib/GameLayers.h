@@ -41,9 +41,10 @@ struct check_options
 // The game in `folder`, shown as `shown`, checked layer by layer: one game's block of the
 // report. A folder without the game, or a game whose executable cannot be read, fails the
 // command.
-// Given `mo2`, the game as that instance of Mod Organizer 2 starts it.
+// Given `mo2`, the game as that instance of Mod Organizer 2 starts it; its view moves into the
+// check.
 game_report check_game(const std::filesystem::path& folder, std::string_view shown,
-                       const check_options& options, const mo2_start* mo2 = nullptr);
+                       const check_options& options, mo2_start* mo2 = nullptr);
 
 // The plugin's file name in Data\SFSE\Plugins, and the name its record gives.
 inline constexpr std::string_view kPluginFile = "Corbelwick.dll";

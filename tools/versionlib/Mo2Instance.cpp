@@ -146,13 +146,14 @@ mo2_start start_of(const mo2_instance& instance, const fs::path& game_folder)
         // The mods' folders by their names folded, from one listing: the name as it is written
         // first, else the first of another case, as find_in_folder finds it.
         std::map<std::string, fs::path> folders;
-        for (auto& each : entries_of(*mods))
+        std::error_code error;
+        for (fs::directory_iterator each(*mods, error); !error && each != fs::directory_iterator();
+             each.increment(error))
         {
-            auto key = ascii_lowered(path_text(each.filename()));
-            auto& kept = folders[key];
+            auto& kept = folders[ascii_lowered(path_text(each->path().filename()))];
             if (kept.empty())
             {
-                kept = std::move(each);
+                kept = each->path();
             }
         }
         const auto folder_of = [&](const std::string& name)

@@ -114,69 +114,90 @@ void data_view::list_mods() const
     }
 }
 
-std::optional<fs::path> data_view::in_layer(const layer& each, const fs::path& relative) const
+data_view::lookup data_view::lookup_of(const fs::path& relative)
 {
-    if (each.from.is == view_source::kind::game)
-    {
-        auto path = find_in_folder(game_, relative);
-        return is_there(path) ? std::optional(std::move(path)) : std::nullopt;
-    }
     // A mod's folder stands for Data, its Root folder for the game's folder.
     auto inside = inside_data(relative);
     if (!inside)
     {
         inside = relative.empty() ? fs::path("Root") : fs::path("Root") / relative;
     }
-    // Name by name, each folder listed once: the name as it is written first, else the first
-    // entry the folder lists that differs from it in case alone, as find_in_folder finds it.
-    auto at = each.folder;
+    lookup names;
     std::string key;
     for (const auto& name : *inside)
     {
-        auto listed = each.listed.find(key);
+        names.keys.push_back(key);
+        names.names.push_back(path_text(name));
+        names.folded.push_back(ascii_lowered(names.names.back()));
+        key += '/' + names.folded.back();
+    }
+    return names;
+}
+
+std::optional<fs::path> data_view::in_layer(const layer& each, const fs::path& relative,
+                                            const lookup& names) const
+{
+    if (each.from.is == view_source::kind::game)
+    {
+        auto path = find_in_folder(game_, relative);
+        return is_there(path) ? std::optional(std::move(path)) : std::nullopt;
+    }
+    // Name by name, each folder listed once: the name as it is written first, else the first
+    // entry the folder lists that differs from it in case alone, as find_in_folder finds it.
+    const fs::path* at = &each.folder;
+    for (std::size_t level = 0; level < names.names.size(); ++level)
+    {
+        auto listed = each.listed.find(names.keys[level]);
         if (listed == each.listed.end())
         {
-            listed = each.listed.emplace(key, listing(at)).first;
+            listed = each.listed.emplace(names.keys[level], listing(*at)).first;
         }
         const auto& entries = listed->second;
-        const auto wanted = path_text(name);
-        const auto folded = ascii_lowered(wanted);
-        auto match = std::find_if(entries.begin(), entries.end(),
-                                  [&](const auto& entry) { return entry.name == wanted; });
+        auto match =
+            std::find_if(entries.begin(), entries.end(),
+                         [&](const auto& entry) { return entry.name == names.names[level]; });
         if (match == entries.end())
         {
             match = std::find_if(entries.begin(), entries.end(),
-                                 [&](const auto& entry) { return entry.folded == folded; });
+                                 [&](const auto& entry)
+                                 { return entry.folded == names.folded[level]; });
         }
         if (match == entries.end())
         {
             return std::nullopt;
         }
-        at = match->path;
-        key += '/' + folded;
+        at = &match->path;
     }
-    return at;
+    return *at;
 }
 
 view_file data_view::find(const fs::path& relative) const
 {
+    // The layers ask for a file more than once: each answer is kept.
+    const auto key = path_text(relative);
+    if (const auto known = found_.find(key); known != found_.end())
+    {
+        return known->second;
+    }
+    const auto names = lookup_of(relative);
     for (auto each = layers_.rbegin(); each != layers_.rend(); ++each)
     {
-        if (const auto path = in_layer(*each, relative))
+        if (const auto path = in_layer(*each, relative, names))
         {
-            return {*path, each->from};
+            return found_.emplace(key, view_file{*path, each->from}).first->second;
         }
     }
-    return {find_in_folder(game_, relative), {}};
+    return found_.emplace(key, view_file{find_in_folder(game_, relative), {}}).first->second;
 }
 
 std::vector<view_file> data_view::hidden(const fs::path& relative) const
 {
+    const auto names = lookup_of(relative);
     std::vector<view_file> found;
     std::optional<fs::path> winner;
     for (auto each = layers_.rbegin(); each != layers_.rend(); ++each)
     {
-        const auto path = in_layer(*each, relative);
+        const auto path = in_layer(*each, relative, names);
         if (!path)
         {
             continue;
@@ -205,11 +226,12 @@ std::vector<view_file> data_view::entries(const fs::path& relative) const
         }
         return found;
     }
+    const auto split = lookup_of(relative);
     // Keyed by the name folded as names are compared, the higher layer's entry replacing.
     std::map<std::string, view_file> names;
     for (const auto& each : layers_)
     {
-        const auto folder = in_layer(each, relative);
+        const auto folder = in_layer(each, relative, split);
         if (!folder)
         {
             continue;
@@ -232,10 +254,11 @@ std::vector<view_file> data_view::entries(const fs::path& relative) const
 
 std::vector<std::string> data_view::unticked_holding(const fs::path& relative) const
 {
+    const auto names = lookup_of(relative);
     std::vector<std::string> found;
     for (const auto& each : unticked_)
     {
-        if (in_layer(each, relative))
+        if (in_layer(each, relative, names))
         {
             found.push_back(each.from.mod);
         }

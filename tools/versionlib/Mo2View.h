@@ -80,11 +80,19 @@ class data_view
         void list_top() const;
     };
     static std::vector<listed_entry> listing(const std::filesystem::path& folder);
-    std::optional<std::filesystem::path> in_layer(const layer& each,
-                                                  const std::filesystem::path& relative) const;
+    // A path to look up in a mod's folder, split once for every layer: each name as written and
+    // folded, and the key of the folder it is looked up in.
+    struct lookup
+    {
+        std::vector<std::string> keys, names, folded;
+    };
+    static lookup lookup_of(const std::filesystem::path& relative);
+    std::optional<std::filesystem::path>
+    in_layer(const layer& each, const std::filesystem::path& relative, const lookup& names) const;
 
     std::filesystem::path game_;
-    std::vector<layer> layers_; // lowest first; the game's own is the first
+    mutable std::map<std::string, view_file> found_; // find's answers, by the path asked
+    std::vector<layer> layers_;                      // lowest first; the game's own is the first
     std::vector<layer> unticked_;
 };
 
