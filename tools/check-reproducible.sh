@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the release in two fresh build trees, side by side, and fails unless every archive comes
-# out byte for byte the same:  tools/check-reproducible.sh [TREE]
+# out byte for byte the same:  tools/check-reproducible.sh [TREE [SECOND]]
 # Both trees are made here from empty, unless TREE names a configured mingw tree that the caller
 # made from empty in the same run (.ci/run's test tree in its fresh clone), which is then the
-# first: it saves building the release once more, and is as fresh as the second.
+# first: it saves building the release once more, and is as fresh as the second. SECOND, when
+# given, is a tree made from empty in the same run by
+#   tools/check-reproducible.sh --make-tree SECOND
+# which builds what the release needs, so that a caller may build it beside other work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,12 +14,21 @@ fresh_tree() {
     rm -rf "$1"
     cmake --preset mingw -B "$1" >/dev/null
 }
+if [ "${1:-}" = --make-tree ]; then
+    fresh_tree "$2"
+    cmake --build "$2" --target Corbelwick versionlib
+    cmake --preset linux -B "$2/linux" >/dev/null
+    cmake --build "$2/linux" --target versionlib
+    exit 0
+fi
 first=${1:-build/reproducible-1}
-second=build/reproducible-2
+second=${2:-build/reproducible-2}
 if [ $# -eq 0 ]; then
     fresh_tree "$first"
 fi
-fresh_tree "$second"
+if [ $# -lt 2 ]; then
+    fresh_tree "$second"
+fi
 
 # Each archive set from its own tree's dist folder, so that no file of an earlier run is compared.
 rm -rf "$first/dist"

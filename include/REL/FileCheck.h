@@ -23,11 +23,9 @@ struct file_check
     std::vector<problem> problems;
 };
 
-// Every problem of the file until one that leaves no table, in the order the plugin meets them;
-// without a `game`, the file read as it stands. Each call of `open` reads the file from its start.
-// As the plugin does, the entries are checked in a first pass that keeps nothing, and decoded
-// into a table only when the file holds all it counts: memory grows with the bytes there are, not
-// with the count a header claims.
+// Every problem of the file until one that leaves no table, in the order the plugin meets them:
+// the plugin's load (load_library) into memory, going on where the plugin stops. Without a
+// `game`, the file read as it stands. Each call of `open` reads the file from its start.
 file_check check_file(const std::function<byte_reader()>& open, std::optional<std::uint64_t> size,
                       const std::optional<expected_game>& game);
 } // namespace REL::database

@@ -31,8 +31,6 @@ class istream_t
     std::uint64_t size();
     // Fills `bytes` from the file, fewer where it ends; returns how many.
     std::size_t read(std::span<std::byte> bytes);
-    // Reads from the start again.
-    void rewind();
 
   private:
     std::ifstream stream_;
@@ -53,4 +51,25 @@ class ID
   private:
     std::uint64_t id_;
 };
+
+class Version;
+enum class RuntimePlatform : std::int32_t;
+
+namespace database
+{
+struct problem;
+
+// The fatal reports of the address library, each message at the place the guides give for it:
+// each logs it, shows it and ends the process.
+[[noreturn]] void report_missing_file(std::wstring_view path);
+// The file was found but cannot be read in full.
+[[noreturn]] void report_cannot_load(std::wstring_view path, const Version& version,
+                                     RuntimePlatform platform);
+// The message of the file's problem.
+[[noreturn]] void report(const problem& found, std::wstring_view path, const Version& version,
+                         RuntimePlatform platform);
+[[noreturn]] void report_no_mapping_name();
+[[noreturn]] void report_no_mapping();
+[[noreturn]] void report_missing_id(std::uint64_t id);
+} // namespace database
 } // namespace REL

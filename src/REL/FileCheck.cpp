@@ -1,64 +1,57 @@
 #include "REL/FileCheck.h"
 
-#include "REL/EntrySort.h"
-
-#include <algorithm>
+#include "REL/LibraryLoad.h"
 
 namespace REL::database
 {
+namespace
+{
+// The table in memory, taken without touching a page of it: pages are written as entries are
+// decoded into them.
+class memory_target final : public table_target
+{
+  public:
+    explicit memory_target(std::unique_ptr<entry_t[]>& storage) : storage_(storage) {}
+
+    std::optional<std::span<entry_t>> published(std::uint64_t) override { return std::nullopt; }
+
+    std::optional<std::span<entry_t>> room(const library_reader& reader,
+                                           std::optional<problem>& refused) override
+    {
+        refused = reader.reserve_table(storage_);
+        if (refused)
+        {
+            return std::nullopt;
+        }
+        return std::span<entry_t>{storage_.get(), static_cast<std::size_t>(reader.table_size())};
+    }
+
+  private:
+    std::unique_ptr<entry_t[]>& storage_;
+};
+} // namespace
+
 file_check check_file(const std::function<byte_reader()>& open, std::optional<std::uint64_t> size,
                       const std::optional<expected_game>& game)
 {
     file_check result;
+    memory_target target(result.storage);
     library_reader reader(open(), size, game);
-    result.problems = reader.read_header();
-    result.header = reader.header();
-    const auto has = [&](problem_kind kind)
+    const auto loaded = load_library(reader, target,
+                                     [&](const problem& found)
+                                     {
+                                         result.problems.push_back(found);
+                                         return true;
+                                     });
+    result.header = loaded.header;
+    result.decoded = loaded.complete;
+    if (loaded.complete)
     {
-        return std::any_of(result.problems.begin(), result.problems.end(),
-                           [kind](const problem& found) { return found.kind == kind; });
-    };
-    if (has(problem_kind::no_entries))
-    {
-        result.decoded = true; // all none of them
-        return result;
+        result.entries = loaded.table;
     }
-    if (has(problem_kind::unsupported_format) || has(problem_kind::header_ends_early))
-    {
-        return result;
-    }
-    // Room for the table first, as the plugin takes it.
-    if (const auto found = reader.reserve_table(result.storage))
-    {
-        result.problems.push_back(*found);
-        return result;
-    }
-    const auto slots = static_cast<std::size_t>(reader.table_size());
-    bool in_order = false;
-    if (const auto found = reader.scan_entries(in_order))
+    else
     {
         result.storage.reset();
-        result.problems.push_back(*found);
-        return result;
-    }
-    library_reader again(open(), size, game);
-    again.read_header();
-    const std::span<entry_t> table{result.storage.get(), slots};
-    if (const auto found = again.read_entries(table, in_order))
-    {
-        result.storage.reset();
-        result.problems.push_back(*found);
-        return result;
-    }
-    result.entries = table;
-    result.decoded = true;
-    if (!in_order)
-    {
-        sort_entries(result.entries);
-    }
-    if (const auto found = check_unique(result.entries))
-    {
-        result.problems.push_back(*found);
     }
     return result;
 }

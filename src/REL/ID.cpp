@@ -1,12 +1,14 @@
+#include "REL/ID.h"
+
 #include "REL/IDDatabase.h"
-
-#include "util/Fatal.h"
+#include "REL/LibraryProblem.h"
+#include "REL/Module.h"
 #include "util/Text.h"
-
+#include <atomic>
 #include <fmt/format.h>
+#include <mutex>
 
-// The fatal reports of the address library, each message at the place the guides give for it.
-namespace REL
+namespace REL::database
 {
 namespace
 {
@@ -29,9 +31,7 @@ constexpr std::string_view kCannotLoad =
 
 constexpr std::string_view kPointerSize =
     "The address library file {} scales its offsets by a pointer size of {}.";
-
 constexpr std::string_view kNoEntries = "The address library file {} holds no entries.";
-
 constexpr std::string_view kDuplicateId =
     "The address library file {} has more than one entry for id {}.";
 
@@ -46,21 +46,21 @@ std::string utf8_path(std::wstring_view path)
 }
 } // namespace
 
-void IDDatabase::report_missing_file(std::wstring_view path)
+void report_missing_file(std::wstring_view path)
 {
     report_and_fail(fmt::format(kMissingFile, utf8_path(path)));
 }
 
-void IDDatabase::report_cannot_load(std::wstring_view path, const Version& version) const
+void report_cannot_load(std::wstring_view path, const Version& version, RuntimePlatform platform)
 {
-    const auto platform = platform_name(platform_);
-    report_and_fail(fmt::format(kCannotLoad, utf8_path(path), version.text("."), platform));
+    const auto store = platform_name(platform);
+    report_and_fail(fmt::format(kCannotLoad, utf8_path(path), version.text("."), store));
 }
 
-void IDDatabase::report(const database::problem& found, std::wstring_view path,
-                        const Version& version) const
+void report(const problem& found, std::wstring_view path, const Version& version,
+            RuntimePlatform platform)
 {
-    using kind = database::problem_kind;
+    using kind = problem_kind;
     switch (found.kind)
     {
     case kind::unsupported_format:
@@ -85,21 +85,63 @@ void IDDatabase::report(const database::problem& found, std::wstring_view path,
     case kind::misplaced:
         break;
     }
-    report_cannot_load(path, version);
+    report_cannot_load(path, version, platform);
 }
 
-void IDDatabase::report_no_mapping_name()
+void report_no_mapping_name()
 {
     report_and_fail("Failed to generate memory map name.");
 }
 
-void IDDatabase::report_no_mapping()
+void report_no_mapping()
 {
     report_and_fail("failed to create shared mapping");
 }
 
-void IDDatabase::report_missing_id(std::uint64_t id)
+void report_missing_id(std::uint64_t id)
 {
     report_and_fail(fmt::format(kMissingId, id, database::kFormat));
+}
+
+std::uint64_t istream_t::size()
+{
+    const auto at = stream_.tellg();
+    stream_.seekg(0, std::ios_base::end);
+    const auto size = static_cast<std::uint64_t>(stream_.tellg());
+    stream_.seekg(at);
+    return size;
+}
+
+std::size_t istream_t::read(std::span<std::byte> bytes)
+{
+    stream_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const auto got = static_cast<std::size_t>(stream_.gcount());
+    stream_.clear(); // a short read at the end is no error here; a read error has thrown
+    return got;
+}
+} // namespace REL::database
+
+namespace REL
+{
+namespace
+{
+// The database lock and the flag that it guards; once the flag is set, lookups take no lock.
+std::mutex database_lock;
+std::atomic<bool> database_loaded{false};
+} // namespace
+
+std::uint64_t ID::address() const
+{
+    const auto base = host_module().base_address();
+    if (!database_loaded.load(std::memory_order_acquire))
+    {
+        const std::scoped_lock guard{database_lock};
+        if (!database_loaded.load(std::memory_order_relaxed))
+        {
+            IDDatabase::get().load();
+            database_loaded.store(true, std::memory_order_release);
+        }
+    }
+    return base + IDDatabase::get().id2offset(id_);
 }
 } // namespace REL

@@ -118,8 +118,13 @@ library_reader::decode(std::uint64_t slots,
         decoding.pointer_size = 0;
     }
 
-    std::uint64_t left = slots * kLongestEntry; // never more than the header announces
-    std::uint64_t start = header_size_;         // where `bytes` starts in the file
+    // Never more than the header announces, nor than the file holds when its size is known.
+    std::uint64_t left = slots * kLongestEntry;
+    if (size_)
+    {
+        left = std::min(left, *size_ - std::min(*size_, header_size_));
+    }
+    std::uint64_t start = header_size_; // where `bytes` starts in the file
     std::vector<std::byte> bytes;
     std::size_t used = 0; // of `bytes`, by the entries decoded
     bool at_end = false;

@@ -1,120 +1,67 @@
-#include "REL/IDDatabase.h"
+#include "REL/Publication.h"
 
-#include "REL/EntrySort.h"
+#include "REL/ID.h"
+#include "util/Text.h"
 
-#include <cstring>
+#include <fmt/format.h>
+
 #include <memory>
 
-namespace REL
+namespace REL::database
 {
-namespace
+mapping_publication::mapping_publication(shared_map_t& mapping, const Version& version,
+                                         RuntimePlatform platform)
+    : mapping_(mapping), version_(version), platform_(platform)
 {
-// A file that changed under the reader since the first pass cannot be loaded.
-constexpr database::problem kFileChanged{.kind = database::problem_kind::entries_end_early};
-} // namespace
-
-std::optional<IDDatabase::load_stop> IDDatabase::attach_or_publish(database::istream_t& stream,
-                                                                   database::library_reader& reader,
-                                                                   const std::wstring& name)
-{
-    const std::uint64_t count = reader.header().address_count;
-    if (mapping_.open(name, count * sizeof(entry_t)))
-    {
-        return attach_published(count);
-    }
-    return publish(stream, reader, name);
 }
 
-std::optional<IDDatabase::load_stop> IDDatabase::attach_published(std::uint64_t count)
+mapping_publication::~mapping_publication()
 {
-    table_ = {static_cast<entry_t*>(mapping_.data()), count};
-    if (const auto short_table = database::check_published(table_))
+    // Before the lock is released.
+    if (!kept_)
     {
-        return load_stop{short_table};
+        mapping_.close();
     }
-    return std::nullopt;
 }
 
-std::optional<IDDatabase::load_stop> IDDatabase::publish(database::istream_t& stream,
-                                                         database::library_reader& reader,
-                                                         const std::wstring& name)
+std::optional<std::span<entry_t>> mapping_publication::published(std::uint64_t count)
 {
-    const std::uint64_t count = reader.header().address_count;
-    // Room for a private table first, before anything is read: a count beyond memory ends here.
-    std::unique_ptr<entry_t[]> slots;
-    if (const auto too_large = reader.reserve_table(slots))
+    const auto name =
+        widen_utf8(fmt::format("CommonLibSF-Offsets-v{}-{}-{}", kFormat, version_.text("-"),
+                               static_cast<std::int32_t>(platform_)));
+    if (!name)
     {
-        return load_stop{too_large};
+        report_no_mapping_name();
     }
-    // The file is checked in a first pass that keeps nothing, so that a table in id order is
-    // decoded straight into the new mapping, each of its pages written once. The mapping only
-    // ever holds a complete table for other loaders: every loader of this code waits for the
-    // publication lock.
-    bool in_order = false;
-    if (const auto problem = reader.scan_entries(in_order))
+    name_ = *name;
+    lock_.emplace(name_);
+    if (!mapping_.open(name_, count * sizeof(entry_t)))
     {
-        return load_stop{problem};
+        return std::nullopt;
     }
-    stream.rewind();
-    database::library_reader again([&](std::span<std::byte> bytes) { return stream.read(bytes); },
-                                   stream.size(), reader.expected());
-    if (!again.read_header().empty() || again.header().address_count != count)
-    {
-        return load_stop{kFileChanged};
-    }
-    if (in_order)
-    {
-        slots.reset();
-        return publish_in_order(again, name, count);
-    }
-    return publish_sorted(again, {slots.get(), count}, name);
+    return std::span<entry_t>{static_cast<entry_t*>(mapping_.data()),
+                              static_cast<std::size_t>(count)};
 }
 
-std::optional<IDDatabase::load_stop> IDDatabase::publish_in_order(database::library_reader& again,
-                                                                  const std::wstring& name,
-                                                                  std::uint64_t count)
+std::optional<std::span<entry_t>> mapping_publication::room(const library_reader& reader,
+                                                            std::optional<problem>& refused)
 {
-    if (!mapping_.create(name, count * sizeof(entry_t)))
+    // A table memory cannot be had for ends the load as the checker's table in memory would:
+    // the room is taken, untouched, and let go.
     {
-        return load_stop{};
+        std::unique_ptr<entry_t[]> memory;
+        refused = reader.reserve_table(memory);
+        if (refused)
+        {
+            return std::nullopt;
+        }
     }
-    const std::span<entry_t> table{static_cast<entry_t*>(mapping_.data()), count};
-    bool in_order = false;
-    // Half filled, the mapping goes with the load before any other loader can open it.
-    if (const auto problem = again.read_entries(table, in_order))
+    const auto slots = reader.table_size();
+    if (!mapping_.create(name_, slots * sizeof(entry_t)))
     {
-        return load_stop{problem};
+        return std::nullopt;
     }
-    if (!in_order)
-    {
-        return load_stop{kFileChanged};
-    }
-    table_ = table;
-    return std::nullopt;
+    return std::span<entry_t>{static_cast<entry_t*>(mapping_.data()),
+                              static_cast<std::size_t>(slots)};
 }
-
-std::optional<IDDatabase::load_stop> IDDatabase::publish_sorted(database::library_reader& again,
-                                                                std::span<entry_t> slots,
-                                                                const std::wstring& name)
-{
-    bool in_order = false;
-    if (const auto problem = again.read_entries(slots, in_order))
-    {
-        return load_stop{problem};
-    }
-    // Ids out of order: sorted and checked in private memory, then copied.
-    database::sort_entries(slots);
-    if (const auto twice = database::check_unique(slots))
-    {
-        return load_stop{twice};
-    }
-    const auto size = slots.size_bytes();
-    if (!mapping_.create(name, size))
-    {
-        return load_stop{};
-    }
-    std::memcpy(mapping_.data(), slots.data(), size);
-    table_ = {static_cast<entry_t*>(mapping_.data()), slots.size()};
-    return std::nullopt;
-}
-} // namespace REL
+} // namespace REL::database

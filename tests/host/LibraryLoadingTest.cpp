@@ -327,6 +327,32 @@ TEST_F(AddressLibrary, ASecondProcessUsesThePublishedTable)
     EXPECT_TRUE(reported(run.output, "id 300000 is at offset 0x3008")) << run.output;
 }
 
+// A header that counts 2^28 entries in a file of half a million: the new mapping holds no more
+// entries than the file's bytes could, and the load ends as for a file cut short.
+TEST_F(AddressLibrary, TheNewMappingFollowsTheBytesTheFileHolds)
+{
+    const GameFolder folder;
+    const auto run =
+        folder.run({L"--language", L"fr", L"--library-count", L"268435456", L"--report-views"});
+    EXPECT_EQ(run.exit_code, 1u) << run.output;
+    const auto file_size = fs::file_size(folder.path() / library_path(false));
+    constexpr std::string_view kView = "host: a plugin maps a view of ";
+    int views = 0;
+    for (std::size_t at = run.output.find(kView); at != std::string::npos;
+         at = run.output.find(kView, at + 1))
+    {
+        ++views;
+        const auto bytes = std::stoull(run.output.substr(at + kView.size()));
+        EXPECT_LE(bytes, file_size * 16) << run.output;
+    }
+    EXPECT_EQ(views, 1) << run.output;
+    const auto box = message_box(run.output);
+    ASSERT_TRUE(box) << run.output;
+    EXPECT_EQ(box->text, id_fatal_text("report_and_fail(fmt::format(kCannotLoad",
+                                       cannot_load_message(folder.path() / library_path(false),
+                                                           "Microsoft Store")));
+}
+
 // Games of one version and store share one table. Started together, however their loads
 // interleave, each sees the table only complete: both are patched, and a broken file in one game's
 // folder never ends the other. (The broken one ends, unless it finds the other's table published

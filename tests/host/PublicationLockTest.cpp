@@ -167,10 +167,10 @@ TEST_F(PublicationLock, AGameInItsFatalMessageBoxDoesNotHoldAnotherBack)
         {L"--library-count", L"0"},
         {L"--library-count", L"500004"}, // more entries than the file holds
         {L"--duplicate", L"113039"},
-        // Changed between the two passes, or unreadable in the second: the mapping was made
-        // and is half filled, and must go with the load that made it.
-        {L"--reread-library", L"cut"},
-        {L"--reread-library", L"fail"},
+        // Changed, or unreadable, while its entries are read: the mapping was made and is half
+        // filled, and must go with the load that made it.
+        {L"--change-library", L"cut"},
+        {L"--change-library", L"fail"},
     };
     for (const auto& damage : damages)
     {
@@ -193,9 +193,9 @@ TEST_F(PublicationLock, AGameInItsFatalMessageBoxDoesNotHoldAnotherBack)
 
         EXPECT_EQ(broken_run.exit_code, 1u) << broken_run.output;
         EXPECT_TRUE(message_box(broken_run.output)) << broken_run.output;
-        if (damage[0] == L"--reread-library")
+        if (damage[0] == L"--change-library")
         {
-            EXPECT_TRUE(reported(broken_run.output, "address library read again"))
+            EXPECT_TRUE(reported(broken_run.output, "address library changed under the reader"))
                 << broken_run.output;
         }
         EXPECT_EQ(run.exit_code, 0u) << run.output;

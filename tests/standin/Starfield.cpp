@@ -30,9 +30,9 @@
 //   --unhandled-type ID        the type byte of ID's entry gets bit 3 set, so that its
 //                              identifier code (code + 8) is one the format does not have
 //   --keep-address-library     write no address library: use the one in the folder, if any
-//   --reread-library HOW       once the plugin has read its address library and seeks back to the
-//                              file's start for a second pass, the file loses its last byte (cut)
-//                              or every read of it after the header's fails (fail)
+//   --change-library HOW       once the plugin has read the start of its address library, which
+//                              holds the header, the file loses its last byte (cut) or every
+//                              later read of it fails (fail)
 //   --fail-file-status         the plugin's file status queries fail with "access denied"
 //   --fail-virtual-protect N   the plugin's Nth protection change fails
 //   --plugin PATH              load this plugin alone
@@ -50,7 +50,17 @@
 //                              player leaves it; "message box held" comes before its lines
 //   --debugger                 the plugin sees a debugger attached; each text it sends there is
 //                              printed as a line "debugger: TEXT"
+//   --report-views             each view of a file mapping a plugin maps is reported with its
+//                              size: "a plugin maps a view of BYTES bytes"
+//   --time-messages            each message's delivery is timed with the performance counter:
+//                              "message TYPE took TICKS ticks of FREQUENCY a second"
+//   --time-floor               the least the plugin's cold start can take for the address library
+//                              written: "floor TICKS ticks of FREQUENCY a second: pages
+//                              TICKS, decode TICKS", the first
+//                              write to each page of a new mapping of the table's size and the
+//                              decode alone, from a copy of the file in memory
 #include "ImportHook.h"
+#include "REL/EntryDecoder.h"
 #include "REL/EntrySort.h"
 #include "REL/LibraryFileName.h"
 #include "REL/LibraryHeader.h"
@@ -119,6 +129,9 @@ struct Options
 
     std::wstring hold_message_box_event;
     bool debugger = false;
+    bool report_views = false;
+    bool time_messages = false;
+    bool time_floor = false;
 
     std::map<std::string, std::string> ini_settings;
     std::map<std::string, std::string> ini_pref_settings;
@@ -137,7 +150,7 @@ struct Options
     bool write_address_library = true;
     bool fail_file_status = false;
     int failing_protection_change = 0;
-    std::wstring reread_library; // "cut" or "fail"
+    std::wstring change_library; // "cut" or "fail"
 };
 
 // NAME=TEXT
@@ -269,6 +282,18 @@ Options parse_options(int argc, wchar_t** argv)
         {
             options.hold_message_box_event = value();
         }
+        else if (flag == L"--report-views")
+        {
+            options.report_views = true;
+        }
+        else if (flag == L"--time-messages")
+        {
+            options.time_messages = true;
+        }
+        else if (flag == L"--time-floor")
+        {
+            options.time_floor = true;
+        }
         else if (flag == L"--debugger")
         {
             options.debugger = true;
@@ -317,12 +342,12 @@ Options parse_options(int argc, wchar_t** argv)
         {
             options.write_address_library = false;
         }
-        else if (flag == L"--reread-library")
+        else if (flag == L"--change-library")
         {
-            options.reread_library = value();
-            if (options.reread_library != L"cut" && options.reread_library != L"fail")
+            options.change_library = value();
+            if (options.change_library != L"cut" && options.change_library != L"fail")
             {
-                throw std::invalid_argument("--reread-library takes cut or fail");
+                throw std::invalid_argument("--change-library takes cut or fail");
             }
         }
         else if (flag == L"--fail-file-status")
@@ -464,6 +489,10 @@ LPVOID WINAPI count_mapped_view(HANDLE mapping, DWORD access, DWORD offset_high,
                                 SIZE_T size)
 {
     ++mapped_views;
+    if (host().options.report_views)
+    {
+        report(fmt::format("a plugin maps a view of {} bytes", size));
+    }
     return MapViewOfFile(mapping, access, offset_high, offset_low, size);
 }
 
@@ -485,23 +514,10 @@ BOOL WINAPI fail_one_protection_change(LPVOID address, SIZE_T size, DWORD protec
     return VirtualProtect(address, size, protection, previous);
 }
 
-// The plugin's reads of a file go through the C runtime's _read, its seeks through _lseeki64; the
-// only file it reads so is its address library.
-bool library_read = false;
-bool library_reread = false;
-int reads_again = 0;
-
-int __cdecl read_library(int file, void* buffer, unsigned int count)
-{
-    library_read = true;
-    // The second pass's first read takes the header; those after it, the entries.
-    if (library_reread && host().options.reread_library == L"fail" && ++reads_again > 1)
-    {
-        errno = EIO;
-        return -1;
-    }
-    return _read(file, buffer, count);
-}
+// The plugin's reads of a file go through the C runtime's _read; the only file it reads so is its
+// address library. Its first read fills the stream's buffer from the file's start, the header and
+// more; the reads after it take the rest.
+int library_reads = 0;
 
 // The file behind `file` one byte shorter, through a handle of its own.
 void cut_last_byte(int file)
@@ -524,18 +540,22 @@ void cut_last_byte(int file)
     }
 }
 
-__int64 __cdecl seek_library(int file, __int64 offset, int origin)
+int __cdecl read_library(int file, void* buffer, unsigned int count)
 {
-    if (library_read && !library_reread && offset == 0 && origin == SEEK_SET)
+    if (++library_reads == 2)
     {
-        library_reread = true;
-        report("address library read again");
-        if (host().options.reread_library == L"cut")
+        report("address library changed under the reader");
+        if (host().options.change_library == L"cut")
         {
             cut_last_byte(file);
         }
     }
-    return _lseeki64(file, offset, origin);
+    if (library_reads > 1 && host().options.change_library == L"fail")
+    {
+        errno = EIO;
+        return -1;
+    }
+    return _read(file, buffer, count);
 }
 
 DWORD WINAPI fail_module_file_name(HMODULE, LPWSTR, DWORD)
@@ -568,10 +588,9 @@ bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
         hook_import(module, "KERNEL32.dll", "GetFileAttributesExW",
                     reinterpret_cast<void*>(&fail_file_status));
     }
-    if (!state.options.reread_library.empty())
+    if (!state.options.change_library.empty())
     {
         hook_import(module, "msvcrt.dll", "_read", reinterpret_cast<void*>(&read_library));
-        hook_import(module, "msvcrt.dll", "_lseeki64", reinterpret_cast<void*>(&seek_library));
     }
     if (state.options.failing_protection_change != 0)
     {
@@ -609,10 +628,25 @@ bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
     return true;
 }
 
+std::int64_t ticks_now()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+std::int64_t ticks_a_second()
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart;
+}
+
 void deliver(std::uint32_t type)
 {
     MessagingInterface::Message message{"SFSE", type};
     std::size_t delivered = 0;
+    const auto start = ticks_now();
     for (const auto& [sender, listener] : host().listeners)
     {
         if (sender == "SFSE")
@@ -621,7 +655,52 @@ void deliver(std::uint32_t type)
             ++delivered;
         }
     }
+    const auto ticks = ticks_now() - start;
     report(fmt::format("message {} delivered to {} listener(s)", type, delivered));
+    if (host().options.time_messages)
+    {
+        report(
+            fmt::format("message {} took {} ticks of {} a second", type, ticks, ticks_a_second()));
+    }
+}
+
+// The floor of a cold start for the library of these bytes: what no loader of it can do without.
+void report_floor(std::span<const std::byte> bytes)
+{
+    REL::database::header_t header;
+    const auto entries_at = REL::database::read_header(bytes, header).position;
+    const std::uint64_t size = std::uint64_t{header.address_count} * sizeof(REL::database::entry_t);
+
+    const auto start = ticks_now();
+    const unique_handle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                                   static_cast<DWORD>(size >> 32),
+                                                   static_cast<DWORD>(size), nullptr));
+    const unique_view view(
+        mapping ? MapViewOfFile(mapping.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size)
+                : nullptr);
+    if (!view)
+    {
+        report(fmt::format("cannot map the floor's table: error {}", GetLastError()));
+        return;
+    }
+    auto* pages = static_cast<volatile std::uint8_t*>(view.get());
+    for (std::uint64_t at = 0; at < size; at += 4096)
+    {
+        pages[at] = 1;
+    }
+    const auto touched = ticks_now() - start;
+
+    std::vector<REL::database::entry_t> table(header.address_count); // written before the clock
+    const auto decoding = ticks_now();
+    const auto decoded = REL::database::unpack_entries(bytes.subspan(entries_at), header, table);
+    const auto decode = ticks_now() - decoding;
+    if (!decoded.ok())
+    {
+        report("the floor's decode failed");
+        return;
+    }
+    report(fmt::format("floor {} ticks of {} a second: pages {}, decode {}", touched + decode,
+                       ticks_a_second(), touched, decode));
 }
 
 std::uint64_t image_base()
@@ -847,6 +926,10 @@ void set_up_game(const Options& options)
     fake_game::write_file(file, bytes);
     report(fmt::format("wrote the address library {} with {} entries", utf8(file.wstring()),
                        entries.size()));
+    if (options.time_floor)
+    {
+        report_floor(bytes);
+    }
 }
 
 std::string title_text(const std::string& name)

@@ -61,7 +61,7 @@ TEST(LibraryReader, DecodesAFileOfManyChunksAsAWhole)
     }
 }
 
-// A file of several MiB: each request is a chunk at most, the calls are few in both passes, and
+// A file of several MiB: each request is a chunk at most, the calls are few in its one pass, and
 // the file is never held whole beside the table.
 TEST(LibraryReader, AsksItsSourceForAChunkAtMostAndForSeveralMiBInFewCalls)
 {
@@ -93,8 +93,8 @@ TEST(LibraryReader, AsksItsSourceForAChunkAtMostAndForSeveralMiBInFewCalls)
     EXPECT_LE(largest, kChunkSize);
     // The table, and beside it a chunk or two of the file: never the file whole.
     EXPECT_LE(held, entries.size() * sizeof(entry_t) + 2 * kChunkSize + 256 * 1024);
-    // Per pass: the header's six fields and a call a chunk, the last one short.
-    EXPECT_LE(calls, 2 * (6 + file.size() / kChunkSize + 2));
+    // The header's six fields and a call a chunk, the last one short.
+    EXPECT_LE(calls, 6 + file.size() / kChunkSize + 2);
 }
 
 std::vector<problem_kind> kinds(const file_check& checked)

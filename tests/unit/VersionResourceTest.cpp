@@ -1,6 +1,8 @@
 #include "REL/VersionResource.h"
 #include "support/VersionResourceImage.h"
 
+#include "HeapPeak.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,6 +215,16 @@ TEST(ReadVersionResource, ReadsTheTreeWhateverTheDataEntrysSize)
         EXPECT_EQ(REL::read_version_resource(executable_with_data_size(c.size, c.padding)),
                   success({1, 10, 32, 0}));
     }
+}
+
+// A damaged executable whose version block claims 0xFFFFFFFF bytes costs no more than the most a
+// block's 16-bit length can span, zeros past the section's bytes and all.
+TEST(ReadVersionResource, AVersionBlockOfFourGiBCostsTheCapAtMost)
+{
+    const auto file = executable_with_data_size(0xFFFFFFFF, 0);
+    heap_peak::reset();
+    EXPECT_EQ(REL::read_version_resource(file), success({1, 10, 32, 0}));
+    EXPECT_LE(heap_peak::above_reset(), 2 * 0xFFFFu);
 }
 
 // A game's executable is large: the reader asks for its headers and the pieces of the resource

@@ -186,9 +186,14 @@ int run(std::span<const std::string_view> args, std::ostream& out)
     if (command == "--help" || command == "-h" || command == "help")
     {
         // TRANSLATORS: before the commands' lines, as in "usage: versionlib check ...".
-        const auto lead = tr("usage:");
-        const auto indent = display_width(lead) + 1;
-        out << lead << ' ' << usage_lines(indent);
+        // A full-width colon (Japanese) carries its own space.
+        auto lead = std::string(tr("usage:"));
+        if (!lead.ends_with("\uFF1A"))
+        {
+            lead += ' ';
+        }
+        const auto indent = display_width(lead);
+        out << lead << usage_lines(indent);
         // The lines that end the usage are written under its first line's versionlib, seven
         // columns in as after the English "usage: "; they go where the language's word ends.
         out << under_usage(tr(kUsage[0]), indent);
