@@ -19,6 +19,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// Windows compares the names of its files itself; elsewhere the game's lookup of each name
+// whatever its case is this code's (PerSystemFilesPosix.cpp finds them so too).
+#ifdef _WIN32
+constexpr bool kSystemComparesNames = true;
+#else
+constexpr bool kSystemComparesNames = false;
+#endif
+
 bool is_there(const fs::path& path)
 {
     std::error_code ignored;
@@ -94,6 +102,10 @@ void data_view::layer::list_top() const
 
 void data_view::list_mods() const
 {
+    if (kSystemComparesNames)
+    {
+        return; // nothing is listed
+    }
     // Each layer's own map, filled by one thread alone.
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::thread> running;
@@ -140,6 +152,16 @@ std::optional<fs::path> data_view::in_layer(const layer& each, const fs::path& r
     if (each.from.is == view_source::kind::game)
     {
         auto path = find_in_folder(game_, relative);
+        return is_there(path) ? std::optional(std::move(path)) : std::nullopt;
+    }
+    if (kSystemComparesNames)
+    {
+        // Windows finds each name itself, as the game does, as find_in_folder leaves it to.
+        auto path = each.folder;
+        for (const auto& name : names.names)
+        {
+            path /= file_path(name);
+        }
         return is_there(path) ? std::optional(std::move(path)) : std::nullopt;
     }
     // Name by name, each folder listed once: the name as it is written first, else the first

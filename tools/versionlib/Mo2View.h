@@ -43,7 +43,8 @@ class data_view
     // A mod MO2's list holds but does not tick.
     void add_unticked(std::string mod, std::filesystem::path folder);
 
-    // Lists the top folder of every mod at once, a few at a time: the first step of every lookup,
+    // Lists the top folder of every mod at once, a few at a time: the first step of every lookup
+    // where names are found by listing their folders (not on Windows, which finds them itself),
     // which a view of many mods otherwise takes one folder after another.
     void list_mods() const;
 
