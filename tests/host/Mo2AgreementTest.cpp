@@ -91,9 +91,11 @@ TEST_P(Mo2Agreement, CheckSaysOkExactlyWhenTheGameStartedFromMo2Patches)
 {
     const auto& c = GetParam();
     const GameFolder game;
-    game.write(L"sfse_loader.exe", {});
-    game.write(fmt::format("sfse_{}_{}_{}.dll", kGameVersion[0], kGameVersion[1], kGameVersion[2]),
-               {});
+    // SFSE's loader and its runtime, programs Windows would start and load: the stand-in is the
+    // host, so any such files do.
+    fs::copy_file(STANDIN_EXE, game.path() / L"sfse_loader.exe");
+    fs::copy_file(STEAM_API_DLL, game.path() / fmt::format("sfse_{}_{}_{}.dll", kGameVersion[0],
+                                                           kGameVersion[1], kGameVersion[2]));
     // A first start writes the stand-in's own address library; then the plugin and the library
     // move into mods of the instance, and the game's Data holds neither.
     ASSERT_EQ(game.run({L"--language", L"fr"}).exit_code, 0u);

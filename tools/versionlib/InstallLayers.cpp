@@ -8,6 +8,7 @@
 #include "PluginRecord.h"
 #include "PrintableText.h"
 #include "Translate.h"
+#include "UniqueFile.h"
 #include "WholeFiles.h"
 
 #include "REL/LibraryFileName.h"
@@ -23,14 +24,17 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// A plugin larger than this is no plugin of ours; its record is not looked for.
-constexpr std::size_t kMostPluginBytes = 256u << 20;
-
 const fs::path kPlugins = plugins_folder();
 
 std::string shown_in_plugins(const fs::path& name)
 {
     return path_text(kPlugins / name.filename());
+}
+
+// The same, with the mod it comes from in Mod Organizer 2's view.
+std::string shown_in_view(const game_in_folder& game, const fs::path& path)
+{
+    return shown_from(shown_in_plugins(path), game.view.source_of(path));
 }
 
 // The runtime SFSE loads for the game version: sfse_1_10_32.dll for 1.10.32.0.
@@ -39,17 +43,72 @@ std::string runtime_name(const REL::Version& version)
     return fmt::format("sfse_{}_{}_{}.dll", version[0], version[1], version[2]);
 }
 
-// The record of the DLL at `path`, none when it has none that can be read.
-std::optional<plugin_record> record_of(const fs::path& path)
+// A file beside the game or in the plugins' folder as the Windows loader and SFSE meet it: what
+// the loader would refuse, and the identity record SFSE reads. Only its headers, its export
+// directory and its record are read.
+struct program_file
 {
-    try
-    {
-        return read_plugin_record(read_file(path, kMostPluginBytes));
-    }
-    catch (const command_error&)
+    fs::path path;
+    std::uint64_t size = 0;
+    std::optional<REL::image_refusal> refusal = std::nullopt;
+    std::optional<plugin_record> record = std::nullopt;
+};
+
+// None when it cannot be opened or is not a regular file.
+std::optional<program_file> inspect(const fs::path& path, REL::image_kind kind)
+{
+    std::string ignored;
+    const auto file = regular_file::open(path, ignored);
+    if (!file)
     {
         return std::nullopt;
     }
+    program_file found{.path = path, .size = file->size()};
+    try
+    {
+        const auto read = file->pieces();
+        found.refusal = REL::loader_refusal(read, file->size(), kind);
+        if (kind == REL::image_kind::dll)
+        {
+            found.record = read_plugin_record(read);
+        }
+    }
+    catch (const command_error&)
+    {
+        // A file that cannot be read is one the loader cannot map either.
+        found.refusal = REL::image_refusal::not_a_program;
+        found.record.reset();
+    }
+    return found;
+}
+
+// Why the loader refuses it, in the player's words.
+std::string refusal_text(const program_file& file)
+{
+    switch (*file.refusal)
+    {
+    case REL::image_refusal::not_a_program:
+        return file.size == 0 ? say("it is empty (0 bytes)")
+                              : say("it is not a Windows program ({} bytes)", file.size);
+    case REL::image_refusal::not_64_bit:
+        return say("it is not a 64-bit Windows program (AMD64)");
+    case REL::image_refusal::not_a_dll:
+        return say("it is a Windows program, but not a DLL");
+    case REL::image_refusal::not_an_executable:
+        return say("it is a Windows program, but not one that can be started");
+    case REL::image_refusal::section_past_end:
+        return say("it is cut short: a part of it lies past its end ({} bytes), as after a broken "
+                   "download or copy",
+                   file.size);
+    case REL::image_refusal::image_too_small:
+        return say("it is damaged: its headers give it less room in memory than its parts take");
+    }
+    return {};
+}
+
+bool is_corbelwick(const program_file& file)
+{
+    return file.record && file.record->name == CORBELWICK_NAME;
 }
 
 std::string versions_text(const std::vector<REL::Version>& versions)
@@ -77,23 +136,22 @@ bool names_game(const plugin_record& record, const REL::Version& game)
            record.game_versions.end();
 }
 
-// The other DLLs of the plugins' folder, as the game sees it, whose record names Corbelwick.
-std::vector<view_file> other_copies(const game_in_folder& game)
+// Every DLL of the plugins' folder, as SFSE loads them: whatever their names.
+std::vector<program_file> dlls_in(const game_in_folder& game)
 {
-    std::vector<view_file> copies;
+    std::vector<program_file> found;
     for (const auto& file : game.view.entries(kPlugins))
     {
         const auto& entry = file.path;
-        const auto name = ascii_lowered(path_text(entry.filename()));
-        if (name.ends_with(".dll") && !same_name(entry, kPluginFile) && is_file(entry))
+        if (ascii_lowered(path_text(entry.filename())).ends_with(".dll"))
         {
-            if (const auto record = record_of(entry); record && record->name == CORBELWICK_NAME)
+            if (auto dll = inspect(entry, REL::image_kind::dll))
             {
-                copies.push_back(file);
+                found.push_back(std::move(*dll));
             }
         }
     }
-    return copies;
+    return found;
 }
 
 // The files and folders of the plugins' folder whose names are near `wanted`'s, the address
@@ -104,15 +162,16 @@ void add_near_names(const game_in_folder& game, const fs::path& wanted, verdict&
     const auto wanted_name = path_text(wanted.filename());
     const auto other_name = path_text(
         library_path(game.target.game_version, other_store(*game.target.platform)).filename());
-    const auto rename = [&](const fs::path& entry, const std::string& shown)
+    const auto rename = [&](const fs::path& entry)
     {
-        result.near_name(say("{} is the address library for this game under another name", shown),
-                         say("rename {} to {}", path_text(entry.filename()), wanted_name), shown);
+        result.near_name(say("{} is the address library for this game under another name",
+                             shown_in_view(game, entry)),
+                         say("rename {} to {}", path_text(entry.filename()), wanted_name),
+                         shown_in_view(game, entry));
     };
     for (const auto& file : game.view.entries(kPlugins))
     {
         const auto& entry = file.path;
-        const auto shown = shown_from(shown_in_plugins(entry), file.from);
         const auto name = ascii_lowered(path_text(entry.filename()));
         if (!name.starts_with("versionlib") || same_name(entry, other_name))
         {
@@ -124,11 +183,11 @@ void add_near_names(const game_in_folder& game, const fs::path& wanted, verdict&
             if (const auto inner = find_in_folder(entry, wanted_name); is_file(inner))
             {
                 result.near_name(
-                    say("{} is a folder, as an unpacked archive leaves it, with {} inside", shown,
-                        wanted_name),
+                    say("{} is a folder, as an unpacked archive leaves it, with {} inside",
+                        shown_in_view(game, entry), wanted_name),
                     say("move {} out of {} into {}", wanted_name, path_text(entry.filename()),
                         path_text(kPlugins)),
-                    shown);
+                    shown_in_view(game, entry));
             }
             continue;
         }
@@ -146,16 +205,16 @@ void add_near_names(const game_in_folder& game, const fs::path& wanted, verdict&
                             });
             if (checked.decoded && !other_version)
             {
-                rename(entry, shown);
+                rename(entry);
             }
             else if (checked.decoded)
             {
                 result.near_name(
-                    say("{} is the address library for Starfield {}, another game version", shown,
-                        checked.header.version.text(".")),
+                    say("{} is the address library for Starfield {}, another game version",
+                        shown_in_view(game, entry), checked.header.version.text(".")),
                     say("install the Address Library for SFSE plugins for {} and your store ({})",
                         game.target.game_version.text("."), store_name(*game.target.platform)),
-                    shown);
+                    shown_in_view(game, entry));
             }
         }
         catch (const command_error&)
@@ -182,38 +241,66 @@ layer sfse_layer(const game_in_folder& game)
     const auto version = game.target.game_version.text(".");
     const auto runtime = runtime_name(game.target.game_version);
     const bool store = *game.target.platform == store::MicrosoftStore;
-    const auto loader_file = game.view.find("sfse_loader.exe");
-    const auto runtime_file = game.view.find(runtime);
-    const bool loader = is_file(loader_file.path);
-    const bool has_runtime = is_file(runtime_file.path);
+    const auto loader_found = game.view.find("sfse_loader.exe");
+    const auto runtime_found = game.view.find(runtime);
+    const auto loader_file = inspect(loader_found.path, REL::image_kind::executable);
+    const auto runtime_file = inspect(runtime_found.path, REL::image_kind::dll);
+    const bool loader = loader_file.has_value();
+    const bool has_runtime = runtime_file.has_value();
     layer result{.key = layer_key::kSfse, .title = say("SFSE"), .code = "sfse_found"};
-    if (loader && has_runtime)
-    {
-        result.text = say("sfse_loader.exe and {} beside Starfield.exe", runtime);
-        // Through a mod's Root folder, each named with its mod.
-        const auto from_mod = [&](const std::string& name, const view_file& file)
-        {
-            if (file.from.is == view_source::kind::game)
-            {
-                return;
-            }
-            layer origin{};
-            set_origin(game, file.from, origin);
-            result.add({.code = "sfse_from_mod",
-                        .level = status::info,
-                        .text = shown_from(name, file.from),
-                        .path = name,
-                        .from = origin.from,
-                        .mod = origin.mod});
-        };
-        from_mod("sfse_loader.exe", loader_file);
-        from_mod(runtime, runtime_file);
-        return result;
-    }
     // The Microsoft Store's copy may reach SFSE by other means than its files beside the game.
     const auto level = store ? status::warning : status::fail;
     const auto store_note =
         store ? say("; the Microsoft Store's copy may reach SFSE by other means") : std::string{};
+    if (loader && has_runtime)
+    {
+        result.text = say("sfse_loader.exe and {} beside Starfield.exe", runtime);
+        const auto fix = say("install SFSE for Starfield {} beside Starfield.exe, and start the "
+                             "game with sfse_loader.exe",
+                             version);
+        if (loader_file->refusal)
+        {
+            result.add({.code = "sfse_loader_not_loadable",
+                        .level = level,
+                        .text = say("Windows refuses to start sfse_loader.exe: {}{}",
+                                    refusal_text(*loader_file), store_note),
+                        .fix = fix});
+        }
+        if (runtime_file->refusal)
+        {
+            result.add({.code = "sfse_runtime_not_loadable",
+                        .level = level,
+                        .text = say("Windows refuses to load {} (error 193), and then no plugin "
+                                    "loads: {}{}",
+                                    runtime, refusal_text(*runtime_file), store_note),
+                        .fix = fix});
+        }
+        if (!result.findings.empty())
+        {
+            result.code = result.findings.front().code;
+            result.text = result.code == "sfse_loader_not_loadable"
+                              ? say("sfse_loader.exe beside Starfield.exe cannot be started")
+                              : say("{} beside Starfield.exe cannot be loaded", runtime);
+        }
+        // Through a mod's Root folder, each named with its mod.
+        for (const auto& [name, found] :
+             {std::pair<std::string, const view_file*>{"sfse_loader.exe", &loader_found},
+              {runtime, &runtime_found}})
+        {
+            if (found->from.is != view_source::kind::game)
+            {
+                layer origin{};
+                set_origin(game, found->from, origin);
+                result.add({.code = "sfse_from_mod",
+                            .level = status::info,
+                            .text = shown_from(name, found->from),
+                            .path = name,
+                            .from = origin.from,
+                            .mod = origin.mod});
+            }
+        }
+        return result;
+    }
     std::vector<std::string> others;
     for (const auto& file : game.view.entries({}))
     {
@@ -273,84 +360,180 @@ layer sfse_layer(const game_in_folder& game)
     return result;
 }
 
-layer plugin_layer(const game_in_folder& game)
+namespace
 {
-    const auto file = game.view.find(kPlugins / kPluginFile);
-    const auto& path = file.path;
-    const auto shown = shown_from(path_text(kPlugins / kPluginFile), file.from);
-    const auto version = game.target.game_version.text(".");
-    layer result{.key = layer_key::kPlugin,
-                 .title = say("plugin"),
-                 .path = path_text(kPlugins / kPluginFile)};
-    const auto copies = other_copies(game);
-    if (!is_file(path))
+// How well a copy of Corbelwick serves this game: one that loads and names the game first, then
+// one that loads; the copy named Corbelwick.dll first of equals.
+int rank_of(const program_file& copy, const game_in_folder& game)
+{
+    if (copy.refusal || !is_corbelwick(copy))
     {
-        std::string fix =
-            say("install Corbelwick: put Corbelwick.dll in {} in the game's folder (with a mod "
-                "manager, deploy it there)",
-                path_text(kPlugins));
-        if (!copies.empty())
-        {
-            fix = say("rename {} to Corbelwick.dll", path_text(copies.front().path.filename()));
-        }
-        result.code = "plugin_missing";
-        result.text = say("{} is missing", shown);
-        result.add({.code = "plugin_missing",
-                    .text = say("there is no Corbelwick.dll in {}: SFSE has no Corbelwick to load",
-                                path_text(kPlugins)),
-                    .fix = fix,
-                    .path = path_text(kPlugins / kPluginFile)});
-        add_view_notes(game, kPlugins / kPluginFile, shown, result);
-        return result;
+        return 0;
     }
-    const auto record = record_of(path);
-    if (!record || record->name != CORBELWICK_NAME)
+    return names_game(*copy.record, game.target.game_version) ? 2 : 1;
+}
+
+// The plugin's line from the copy of it that SFSE loads into this game, shown as `shown`.
+void judge_copy(const program_file& copy, const std::string& shown, const game_in_folder& game,
+                layer& result)
+{
+    const auto version = game.target.game_version.text(".");
+    result.path = shown;
+    if (copy.refusal)
+    {
+        result.code = "plugin_not_loadable";
+        result.text = say("{} cannot be loaded", shown);
+        result.add({.code = "plugin_not_loadable",
+                    .text = say("Windows refuses to load it (error 193): {}", refusal_text(copy)),
+                    .fix = say("install Corbelwick again"),
+                    .path = shown});
+        return;
+    }
+    if (!is_corbelwick(copy))
     {
         result.code = "plugin_no_record";
         result.text = say("{} is not Corbelwick", shown);
         result.add({.code = "plugin_no_record",
-                    .text = record ? say("its identity record names {}, not Corbelwick",
-                                         printable(record->name))
-                                   : say("it has no identity record that SFSE reads "
-                                         "(SFSEPlugin_Version): it is damaged, or another file"),
+                    .text = copy.record
+                                ? say("its identity record names {}, not Corbelwick",
+                                      printable(copy.record->name))
+                                : say("it has no identity record that SFSE reads "
+                                      "(SFSEPlugin_Version): it is damaged, or another file"),
                     .fix = say("install Corbelwick again"),
-                    .path = path_text(kPlugins / kPluginFile)});
-        set_origin(game, file.from, result);
-        add_view_notes(game, kPlugins / kPluginFile, shown, result);
-        return result;
+                    .path = shown});
+        return;
     }
+    const auto& record = *copy.record;
     result.text = say("{}: {} {} for Starfield {}", shown, CORBELWICK_NAME,
-                      release_text(record->version), versions_text(record->game_versions));
+                      release_text(record.version), versions_text(record.game_versions));
     result.code = "plugin_found";
-    if (!names_game(*record, game.target.game_version))
+    if (!names_game(record, game.target.game_version))
     {
         result.code = "plugin_other_game_version";
         result.add({.code = "plugin_other_game_version",
                     .text = say("it names only Starfield {} to SFSE, which does not load it in "
                                 "this game, Starfield {}",
-                                versions_text(record->game_versions), version),
+                                versions_text(record.game_versions), version),
                     .fix = say("use a Corbelwick release made for Starfield {}", version),
-                    .path = path_text(kPlugins / kPluginFile)});
+                    .path = shown});
     }
-    for (const auto& each : copies)
+}
+} // namespace
+
+// SFSE loads every DLL of the plugins' folder, whatever its name: Corbelwick is the DLL whose
+// record names it, Corbelwick.dll or another. Of several, the one that serves the game best is
+// judged, and the others are told as copies to remove.
+layer plugin_layer(const game_in_folder& game)
+{
+    const auto named_path = game.view.find(kPlugins / kPluginFile).path;
+    const auto shown = path_text(kPlugins / kPluginFile);
+    // The file under the plugin's name as the player reads it: in MO2's view with its mod.
+    const auto named_shown = shown_from(shown, game.view.source_of(named_path));
+    layer result{.key = layer_key::kPlugin, .title = say("plugin"), .path = shown};
+    const auto dlls = dlls_in(game);
+    // The path the game names it by, or on Windows, which gives it as asked, the entry of that
+    // name in whatever case.
+    auto found_named = std::find_if(
+        dlls.begin(), dlls.end(), [&](const program_file& dll) { return dll.path == named_path; });
+    if (found_named == dlls.end())
     {
-        const auto& copy = each.path;
-        const auto copy_shown = shown_from(shown_in_plugins(copy), each.from);
+        found_named =
+            std::find_if(dlls.begin(), dlls.end(),
+                         [&](const program_file& dll) { return same_name(dll.path, kPluginFile); });
+    }
+    const program_file* named = found_named != dlls.end() ? &*found_named : nullptr;
+    std::vector<const program_file*> copies;
+    for (const auto& dll : dlls)
+    {
+        if (is_corbelwick(dll))
+        {
+            copies.push_back(&dll);
+        }
+    }
+    // The best copy; Corbelwick.dll when none is better, which then says what it is.
+    const program_file* chosen = named;
+    for (const auto* copy : copies)
+    {
+        if (!chosen || rank_of(*copy, game) > rank_of(*chosen, game))
+        {
+            chosen = copy;
+        }
+    }
+    if (!chosen)
+    {
+        result.code = "plugin_missing";
+        result.text = say("{} is missing", shown);
+        result.add(
+            {.code = "plugin_missing",
+             .text = say("there is no Corbelwick.dll in {}: SFSE has no Corbelwick to load",
+                         path_text(kPlugins)),
+             .fix = say("install Corbelwick: put Corbelwick.dll in {} in the game's folder (with "
+                        "a mod manager, deploy it there)",
+                        path_text(kPlugins)),
+             .path = shown});
+        add_view_notes(game, kPlugins / kPluginFile, named_shown, result);
+        return result;
+    }
+    judge_copy(*chosen, chosen == named ? named_shown : shown_in_view(game, chosen->path), game,
+               result);
+
+    const auto chosen_name = path_text(chosen->path.filename());
+    if (chosen != named)
+    {
+        // Only where another file is there too is a rename worth its trouble.
+        const auto fix =
+            named ? say("remove Corbelwick.dll, then rename {} to Corbelwick.dll", chosen_name)
+            : copies.size() > 1
+                ? say("rename {} to Corbelwick.dll", chosen_name)
+                : say("none needed; before you install Corbelwick anew, remove {}, or SFSE "
+                      "loads both",
+                      chosen_name);
+        if (result.level != status::fail)
+        {
+            result.add({.code = "plugin_other_name",
+                        .level = status::warning,
+                        .text = say("Corbelwick is {}, under another name than Corbelwick.dll: "
+                                    "SFSE loads every DLL in {}, whatever its name",
+                                    shown_in_view(game, chosen->path), path_text(kPlugins)),
+                        .fix = fix,
+                        .path = shown_in_plugins(chosen->path)});
+        }
+        if (named)
+        {
+            // What the file under the plugin's name is, beside the copy that counts.
+            layer named_line;
+            judge_copy(*named, named_shown, game, named_line);
+            for (auto found : named_line.findings)
+            {
+                found.level = status::warning;
+                found.text = say("{}: {}", named_shown, found.text);
+                found.fix = fix;
+                result.add(std::move(found));
+            }
+        }
+    }
+    for (const auto* copy : copies)
+    {
+        if (copy == chosen || copy == named)
+        {
+            continue;
+        }
+        const auto copy_shown = shown_in_view(game, copy->path);
         result.add({.code = "plugin_second_copy",
                     .level = status::warning,
                     .text = say("{} is Corbelwick too: SFSE may load both, and both would write "
                                 "one log file",
                                 copy_shown),
-                    .fix = say("remove {} from {} and keep Corbelwick.dll",
-                               path_text(copy.filename()), path_text(kPlugins)),
-                    .path = shown_in_plugins(copy)});
+                    .fix = say("remove {} from {} and keep {}", path_text(copy->path.filename()),
+                               path_text(kPlugins), chosen_name),
+                    .path = shown_in_plugins(copy->path)});
         layer origin{};
-        set_origin(game, each.from, origin);
+        set_origin(game, game.view.source_of(copy->path), origin);
         result.findings.back().from = origin.from;
         result.findings.back().mod = origin.mod;
     }
-    set_origin(game, file.from, result);
-    add_view_notes(game, kPlugins / kPluginFile, shown, result);
+    set_origin(game, game.view.source_of(chosen->path), result);
+    add_view_notes(game, kPlugins / kPluginFile, named_shown, result);
     return result;
 }
 
@@ -381,7 +564,18 @@ layer library_layer(const game_in_folder& game)
     }
     else
     {
-        result.library(read_library(path, target.game_version));
+        // What is no regular file (a pipe, a device) is a fault of this layer on either system,
+        // and is never read.
+        std::optional<file_kind> kind;
+        const unique_c_file file(open_to_read(path, kind));
+        if (!file && kind)
+        {
+            result.not_a_file(not_regular(*kind));
+        }
+        else
+        {
+            result.library(read_library(path, target.game_version));
+        }
     }
     auto seen = result.as_layer();
     set_origin(game, file.from, seen);

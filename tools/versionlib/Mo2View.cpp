@@ -274,6 +274,24 @@ std::vector<view_file> data_view::entries(const fs::path& relative) const
     return found;
 }
 
+view_source data_view::source_of(const fs::path& path) const
+{
+    for (auto each = layers_.rbegin(); each != layers_.rend(); ++each)
+    {
+        if (each->from.is == view_source::kind::game)
+        {
+            continue;
+        }
+        const auto [left, right] =
+            std::mismatch(each->folder.begin(), each->folder.end(), path.begin(), path.end());
+        if (left == each->folder.end())
+        {
+            return each->from;
+        }
+    }
+    return {};
+}
+
 std::vector<std::string> data_view::unticked_holding(const fs::path& relative) const
 {
     const auto names = lookup_of(relative);

@@ -59,6 +59,9 @@ class data_view
     // The folder `relative` as the game lists it: each name once, from the highest layer that
     // holds it, in name order.
     std::vector<view_file> entries(const std::filesystem::path& relative) const;
+    // The layer `path`, one of the paths this view gave, lies in: a mod's folder, overwrite's, or
+    // else the game's.
+    view_source source_of(const std::filesystem::path& path) const;
     // The unticked mods that hold something at `relative`.
     std::vector<std::string> unticked_holding(const std::filesystem::path& relative) const;
 
