@@ -93,8 +93,10 @@ const fixture& games()
         fixture f;
         std::random_device random;
         f.root = fs::temp_directory_path() / fmt::format("mo2-bench-{:08x}", random());
-        const auto executable = pe_image::executable_with_version(pe_image::game_version_info(
-            std::u16string(kGameVersion.text(".").begin(), kGameVersion.text(".").end())));
+        const auto executable = pe_image::as_amd64_program(
+            pe_image::executable_with_version(pe_image::game_version_info(
+                std::u16string(kGameVersion.text(".").begin(), kGameVersion.text(".").end()))),
+            false);
         const auto plugin = pe_image::plugin_dll(
             {.game_versions = {SFSE::PackVersion(kGameVersion[0], kGameVersion[1], kGameVersion[2],
                                                  kGameVersion[3])}});
@@ -107,8 +109,9 @@ const fixture& games()
             const auto game = f.root / name;
             write(game / "Starfield.exe", text_of(executable));
             write(game / "steam_api64.dll", "");
-            write(game / "sfse_loader.exe", "");
-            write(game / runtime, "");
+            // Programs Windows would start and load, as the checker asks of them.
+            write(game / "sfse_loader.exe", text_of(executable));
+            write(game / runtime, pe_image::plugin_dll({.name = "", .export_name = "StartSFSE"}));
             write(game / "Data" / "Starfield.esm", "TES4");
         }
         const auto plugins = fs::path("SFSE") / "Plugins";
