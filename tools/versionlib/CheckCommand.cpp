@@ -168,7 +168,7 @@ game_report check_game(const fs::path& folder, std::string_view shown_folder,
                      library_layer(game),
                      documents_data_layer(game, documents),
                      log_folder_layer(documents)};
-    report.layers.push_back(last_start_layer(documents, report.runs_in_english));
+    report.layers.push_back(last_start_layer(game, documents, report.runs_in_english));
     if (mo2)
     {
         report.layers.insert(report.layers.begin() + 1, mo2_layer(game, *mo2, report.layers));

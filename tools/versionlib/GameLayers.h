@@ -49,6 +49,9 @@ game_report check_game(const std::filesystem::path& folder, std::string_view sho
 // The plugin's file name in Data\SFSE\Plugins, and the name its record gives.
 inline constexpr std::string_view kPluginFile = "Corbelwick.dll";
 
+// The runtime SFSE loads for the game version: sfse_1_10_32.dll for 1.10.32.0.
+std::string runtime_name(const REL::Version& version);
+
 layer game_layer(const game_in_folder& game);
 layer sfse_layer(const game_in_folder& game);
 layer plugin_layer(const game_in_folder& game);
@@ -67,5 +70,6 @@ void set_origin(const game_in_folder& game, const view_source& from, layer& resu
 layer documents_data_layer(const game_in_folder& game, const documents_folders& documents);
 layer log_folder_layer(const documents_folders& documents);
 // `english` is set when the last start stopped because the game runs in English.
-layer last_start_layer(const documents_folders& documents, bool& english);
+layer last_start_layer(const game_in_folder& game, const documents_folders& documents,
+                       bool& english);
 } // namespace versionlib

@@ -78,8 +78,9 @@ constexpr std::string_view kUsage[] = {
            log folder       Documents\My Games\Starfield\SFSE\Logs, whether a file can be
                             made there
            last start       from Corbelwick.log there, its time and the line that ended the
-                            run, and the lines of SFSE's sfse.txt that name Corbelwick.dll
-                            (told, never a fault)
+                            run, and the lines of SFSE's sfse.txt that name Corbelwick.dll,
+                            each told by what it says: a fault when SFSE refused Corbelwick at
+                            the last start and nothing changed since, else told only
          Then one verdict, "OK: ..." when every layer holds, else "FAIL: " and the first layer
          at fault. Documents is the user's Documents folder on Windows, on Linux that of the
          game's Proton prefix (and the other prefixes of its Steam library for the newest
