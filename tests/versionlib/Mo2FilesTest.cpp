@@ -1,4 +1,5 @@
 #include "Mo2Files.h"
+#include "FileQueries.h"
 #include "Mo2Paths.h"
 #include "Mo2View.h"
 
@@ -203,11 +204,12 @@ TEST_F(Mo2Paths, TheViewComparesNamesAsWindowsDoes)
     const auto plugins = fs::path("Data") / "SFSE" / "Plugins";
     const auto found = view.find(plugins / low);
     EXPECT_EQ(found.from.mod, "high");
-    EXPECT_EQ(found.path.filename(), high);
+    EXPECT_EQ(found.path.parent_path(), dir_ / "mods" / "high" / "SFSE" / "Plugins");
+    EXPECT_TRUE(is_file(found.path));
     const auto hidden = view.hidden(plugins / low);
     ASSERT_EQ(hidden.size(), 1u);
     EXPECT_EQ(hidden[0].from.mod, "low");
-    EXPECT_EQ(hidden[0].path.filename(), low);
+    EXPECT_EQ(hidden[0].path.parent_path(), dir_ / "mods" / "low" / "SFSE" / "Plugins");
     const auto entries = view.entries(plugins);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].from.mod, "high");
