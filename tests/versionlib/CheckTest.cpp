@@ -1,6 +1,7 @@
 #include "VersionlibFixture.h"
 
 #include "GameFolder.h"
+#include "GameLayers.h"
 
 #include "PluginImage.h"
 #include "REL/ImageLayout.h"
@@ -1415,8 +1416,13 @@ TEST_F(VersionlibLayers, EachLayerSaysWhatIsWrongAndTheVerdictNamesTheFirst)
                 codes.push_back(found["code"]);
             }
         }
-        EXPECT_EQ(keys, (std::vector<std::string>{"game", "sfse", "plugin", "address_library",
-                                                  "documents_data", "log_folder", "last_start"}));
+        // Every layer of the list, in its order, whatever was found.
+        std::vector<std::string> listed;
+        for (const auto& entry : versionlib::kLayers)
+        {
+            listed.push_back(entry.key);
+        }
+        EXPECT_EQ(keys, listed);
         if (!c.finding_code.empty())
         {
             EXPECT_NE(std::find(codes.begin(), codes.end(), c.finding_code), codes.end())

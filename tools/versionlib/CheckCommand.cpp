@@ -143,22 +143,29 @@ game_report check_game(const fs::path& folder, std::string_view shown_folder,
     }
 
     game_report report{.folder = game.shown};
-    report.layers = {game_layer(game),
-                     sfse_layer(game),
-                     plugin_layer(game),
-                     library_layer(game),
-                     documents_data_layer(game, documents),
-                     log_folder_layer(documents)};
-    report.layers.push_back(last_start_layer(documents, report.runs_in_english));
+    const layer_inputs inputs{.game = game, .documents = documents};
+    for (const auto& entry : kLayers)
+    {
+        report.layers.push_back(named(entry.check(inputs), entry));
+    }
     return report;
+}
+
+layer named(layer found, const layer_entry& entry)
+{
+    found.key = entry.key;
+    found.title = tr(entry.title);
+    return found;
 }
 
 namespace
 {
-// The file `shown` names, and the game around it when there is one: its verdict as today, and as
-// the one layer of a report.
-int check_file(std::string_view shown, const check_options& options, report& found,
-               std::ostream& out)
+// A file alone is reported as the address library's layer.
+constexpr const layer_entry& kLibraryEntry = entry_of("address_library");
+
+// The file `shown` names, and the game around it when there is one: a report of the file's kind,
+// its one layer the file's.
+game_report check_file(std::string_view shown, const check_options& options)
 {
     const auto path = file_path(shown);
     const auto folder = game_folder_of(path);
@@ -191,10 +198,9 @@ int check_file(std::string_view shown, const check_options& options, report& fou
         result.not_read_by_plugin();
     }
     result.library(read_library(path, target.game_version));
-    found.games.push_back(
-        game_report{.folder = folder ? std::optional(path_text(*folder)) : std::nullopt,
-                    .layers = {result.as_layer()}});
-    return result.write(out);
+    return {.kind = report_kind::file,
+            .folder = folder ? std::optional(path_text(*folder)) : std::nullopt,
+            .layers = {named(result.as_layer(), kLibraryEntry)}};
 }
 
 // The report's text laid out for the player's screen.
@@ -255,20 +261,10 @@ int run_check(const arguments& parsed, std::ostream& out)
 
     const auto given = as_meant(parsed.positional[0]);
     std::error_code ignored;
-    if (!fs::is_directory(file_path(given), ignored))
-    {
-        // A file alone: its one verdict as text, or its report as JSON.
-        std::ostringstream text;
-        const int status = check_file(given, options, found, text);
-        if (parsed.json)
-        {
-            write_json(found, out);
-            return found.exit_status();
-        }
-        write_on_screen(text.str(), found, out);
-        return status;
-    }
-    found.games.push_back(check_game(file_path(given), given, options));
+    // A file alone, or the game in a folder.
+    found.games.push_back(fs::is_directory(file_path(given), ignored)
+                              ? check_game(file_path(given), given, options)
+                              : check_file(given, options));
     if (parsed.json)
     {
         write_json(found, out);

@@ -27,11 +27,9 @@ constexpr std::size_t kMostLogBytes = 16u << 20;
 
 const fs::path kPlugins = plugins_folder();
 
-layer unknown_documents(const char* key, std::string title, const documents_folders& documents)
+layer unknown_documents(const documents_folders& documents)
 {
-    return {.key = key,
-            .title = std::move(title),
-            .level = status::info,
+    return {.level = status::info,
             .code = "documents_unknown",
             .text = say("not checked: {}", documents.unknown)};
 }
@@ -79,18 +77,17 @@ std::optional<fs::path> newest_log(const documents_folders& documents)
 }
 } // namespace
 
-layer documents_data_layer(const game_in_folder& game, const documents_folders& documents)
+layer documents_data_layer(const layer_inputs& in)
 {
-    const auto title = say("Documents Data folder");
+    const auto& game = in.game;
+    const auto& documents = in.documents;
     if (!documents.game)
     {
-        return unknown_documents(layer_key::kDocumentsData, title, documents);
+        return unknown_documents(documents);
     }
     const auto folder = documents_plugins(*documents.game);
     const auto shown = path_text(folder);
-    layer result{.key = layer_key::kDocumentsData,
-                 .title = title,
-                 .code = "documents_data_clear",
+    layer result{.code = "documents_data_clear",
                  .text = say("nothing of Corbelwick's in {}", shown),
                  .path = shown};
     const auto library = library_path(game.target.game_version, *game.target.platform).filename();
@@ -127,16 +124,16 @@ layer documents_data_layer(const game_in_folder& game, const documents_folders& 
     return result;
 }
 
-layer log_folder_layer(const documents_folders& documents)
+layer log_folder_layer(const layer_inputs& in)
 {
-    const auto title = say("log folder");
+    const auto& documents = in.documents;
     if (!documents.game)
     {
-        return unknown_documents(layer_key::kLogFolder, title, documents);
+        return unknown_documents(documents);
     }
     const auto folder = documents_logs(*documents.game);
     const auto shown = path_text(folder);
-    layer result{.key = layer_key::kLogFolder, .title = title, .path = shown};
+    layer result{.path = shown};
     // SFSE makes the folder at its first start: then the nearest folder there must take it.
     auto existing = folder;
     std::error_code error;
@@ -168,15 +165,14 @@ layer log_folder_layer(const documents_folders& documents)
     return result;
 }
 
-layer last_start_layer(const documents_folders& documents, bool& english)
+layer last_start_layer(const layer_inputs& in)
 {
-    const auto title = say("last start");
-    english = false;
+    const auto& documents = in.documents;
     if (!documents.game)
     {
-        return unknown_documents(layer_key::kLastStart, title, documents);
+        return unknown_documents(documents);
     }
-    layer result{.key = layer_key::kLastStart, .title = title, .level = status::info};
+    layer result{.level = status::info};
     const auto log = newest_log(documents);
     if (!log)
     {
@@ -200,10 +196,9 @@ layer last_start_layer(const documents_folders& documents, bool& english)
         return result;
     }
     const auto start = read_last_start(text);
-    english = start.english;
     if (start.ending)
     {
-        result.code = start.english ? "last_start_english" : "last_start_ended";
+        result.code = start.english ? kLastStartEnglish : "last_start_ended";
         result.quote = escape_control_characters(*start.ending);
         result.text = say("{}, {}: {}", shown, start.time, *result.quote);
     }

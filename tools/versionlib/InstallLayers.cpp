@@ -166,25 +166,25 @@ void add_near_names(const game_in_folder& game, const fs::path& plugins, const f
 }
 } // namespace
 
-layer game_layer(const game_in_folder& game)
+layer game_layer(const layer_inputs& in)
 {
+    const auto& game = in.game;
     const auto& target = game.target;
-    return {.key = layer_key::kGame,
-            .title = say("game"),
-            .code = "game_found",
+    return {.code = "game_found",
             .text = say("Starfield {} ({}) in {}", target.game_version.text("."),
                         store_name(*target.platform), game.shown),
             .path = game.shown};
 }
 
-layer sfse_layer(const game_in_folder& game)
+layer sfse_layer(const layer_inputs& in)
 {
+    const auto& game = in.game;
     const auto version = game.target.game_version.text(".");
     const auto runtime = runtime_name(game.target.game_version);
     const bool store = *game.target.platform == store::MicrosoftStore;
     const bool loader = is_file(find_in_folder(game.folder, "sfse_loader.exe"));
     const bool has_runtime = is_file(find_in_folder(game.folder, runtime));
-    layer result{.key = layer_key::kSfse, .title = say("SFSE"), .code = "sfse_found"};
+    layer result{.code = "sfse_found"};
     if (loader && has_runtime)
     {
         result.text = say("sfse_loader.exe and {} beside Starfield.exe", runtime);
@@ -250,13 +250,14 @@ layer sfse_layer(const game_in_folder& game)
     return result;
 }
 
-layer plugin_layer(const game_in_folder& game)
+layer plugin_layer(const layer_inputs& in)
 {
+    const auto& game = in.game;
     const auto plugins = find_in_folder(game.folder, kPlugins);
     const auto path = find_in_folder(game.folder, kPlugins / kPluginFile);
     const auto shown = path_text(kPlugins / kPluginFile);
     const auto version = game.target.game_version.text(".");
-    layer result{.key = layer_key::kPlugin, .title = say("plugin"), .path = shown};
+    layer result{.path = shown};
     const auto copies = other_copies(plugins);
     if (!is_file(path))
     {
@@ -319,8 +320,9 @@ layer plugin_layer(const game_in_folder& game)
     return result;
 }
 
-layer library_layer(const game_in_folder& game)
+layer library_layer(const layer_inputs& in)
 {
+    const auto& game = in.game;
     const auto& target = game.target;
     const auto relative = library_path(target.game_version, *target.platform);
     const auto path = find_in_folder(game.folder, relative);
