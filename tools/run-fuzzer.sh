@@ -61,3 +61,5 @@ run_fuzzer version_resource "$source_dir/tests/fuzz/version_resource_corpus" \
     "$version_resource_seconds"
 run_fuzzer steam_libraries "$source_dir/tests/fuzz/steam_libraries_corpus" \
     "$steam_libraries_seconds"
+# The reader of .GamingRoot is small: a few seconds cover it, outside the shares above.
+run_fuzzer gaming_root "$source_dir/tests/versionlib/gaming-root" 5

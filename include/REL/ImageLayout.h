@@ -17,8 +17,13 @@ inline constexpr std::size_t kDosHeaderSize = 0x40;
 inline constexpr std::size_t kNtHeadersOffsetAt = 0x3C;   // e_lfanew, in the DOS header
 inline constexpr std::uint32_t kNtSignature = 0x00004550; // "PE\0\0"
 inline constexpr std::size_t kNtHeadersSize = 24;         // the signature and the file header
+inline constexpr std::size_t kMachineAt = 4;              // from the NT signature
 inline constexpr std::size_t kSectionCountAt = 6;         // from the NT signature
 inline constexpr std::size_t kOptionalHeaderSizeAt = 20;  // from the NT signature
+inline constexpr std::size_t kCharacteristicsAt = 22;     // from the NT signature
+inline constexpr std::uint16_t kMachineAmd64 = 0x8664;    // IMAGE_FILE_MACHINE_AMD64
+inline constexpr std::uint16_t kExecutableImage = 0x0002; // IMAGE_FILE_EXECUTABLE_IMAGE
+inline constexpr std::uint16_t kDllImage = 0x2000;        // IMAGE_FILE_DLL
 inline constexpr std::size_t kSizeOfImageAt = 56;   // in the optional header, PE32 and PE32+ alike
 inline constexpr std::size_t kSizeOfHeadersAt = 60; // likewise
 inline constexpr std::size_t kSectionHeaderSize = 40;
@@ -68,6 +73,8 @@ inline constexpr std::size_t kResourceDirectory = 2;
 // and every section header.
 struct image_headers
 {
+    std::uint16_t machine = 0;
+    std::uint16_t characteristics = 0; // the file header's
     std::vector<std::byte> optional_header;
     std::vector<section_header> sections;
 
@@ -81,6 +88,30 @@ struct image_headers
 // none when the bytes do not hold the headers of a Windows executable, every section header
 // included.
 std::optional<image_headers> read_image_headers(const file_bytes& read);
+
+// Why the Windows loader would refuse to map a file as a 64-bit program of the kind asked for,
+// judged by its headers and its size alone: what it checks before it runs or resolves anything.
+enum class image_refusal
+{
+    not_a_program,     // no headers of a Windows program (an empty file among them)
+    not_64_bit,        // not for AMD64, or its optional header is not PE32+
+    not_a_dll,         // a DLL was asked for
+    not_an_executable, // an executable was asked for: a DLL, or not marked executable
+    section_past_end,  // a section's bytes lie past the file's end: the file is cut short
+    image_too_small,   // SizeOfImage does not cover every section
+};
+
+enum class image_kind
+{
+    dll,
+    executable,
+};
+
+// What the loader refuses in the file of `file_size` bytes that `read` reads, or nothing when it
+// maps it. Bytes past the last section's (a signature, debug data) are not mapped: a file cut
+// there is taken.
+std::optional<image_refusal> loader_refusal(const file_bytes& read, std::uint64_t file_size,
+                                            image_kind wanted);
 
 // `read` over bytes in memory.
 file_bytes bytes_of(std::span<const std::byte> bytes);

@@ -79,7 +79,11 @@ std::optional<image_headers> read_image_headers(const file_bytes& read)
     {
         return std::nullopt;
     }
-    image_headers headers{std::move(*optional), {}};
+    image_headers headers{.machine = read_at<std::uint16_t>(*nt_headers, pe::kMachineAt),
+                          .characteristics =
+                              read_at<std::uint16_t>(*nt_headers, pe::kCharacteristicsAt),
+                          .optional_header = std::move(*optional),
+                          .sections = {}};
     headers.sections.reserve(section_count);
     for (std::size_t i = 0; i < section_count; ++i)
     {
@@ -115,6 +119,48 @@ std::optional<image_directory> image_headers::data_directory(std::size_t index) 
     const auto at = directories_at + index * pe::kDirectoryEntrySize;
     return image_directory{read_at<std::uint32_t>(optional, at),
                            read_at<std::uint32_t>(optional, at + 4)};
+}
+
+std::optional<image_refusal> loader_refusal(const file_bytes& read, std::uint64_t file_size,
+                                            image_kind wanted)
+{
+    const auto headers = read_image_headers(read);
+    if (!headers || headers->optional_header.size() < pe::kSizeOfImageAt + 4)
+    {
+        return image_refusal::not_a_program;
+    }
+    if (headers->machine != pe::kMachineAmd64 ||
+        read_at<std::uint16_t>(headers->optional_header, 0) != pe::kPe32PlusMagic)
+    {
+        return image_refusal::not_64_bit;
+    }
+    const bool dll = (headers->characteristics & pe::kDllImage) != 0;
+    const bool executable = (headers->characteristics & pe::kExecutableImage) != 0;
+    if (wanted == image_kind::dll && (!dll || !executable))
+    {
+        return image_refusal::not_a_dll;
+    }
+    if (wanted == image_kind::executable && (dll || !executable))
+    {
+        return image_refusal::not_an_executable;
+    }
+    const std::uint64_t image_size =
+        read_at<std::uint32_t>(headers->optional_header, pe::kSizeOfImageAt);
+    for (const auto& section : headers->sections)
+    {
+        if (section.raw_size != 0 &&
+            !range_holds(0, file_size, section.raw_offset, section.raw_size))
+        {
+            return image_refusal::section_past_end;
+        }
+        // A section with no size of its own in memory takes its bytes' size.
+        const auto in_memory = section.virtual_size != 0 ? section.virtual_size : section.raw_size;
+        if (!range_holds(0, image_size, section.virtual_address, in_memory))
+        {
+            return image_refusal::image_too_small;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<image_layout> read_image_layout(std::span<const std::byte> image)

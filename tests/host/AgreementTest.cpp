@@ -126,10 +126,10 @@ TEST_P(Agreement, CheckSaysOkExactlyWhenThePluginPatches)
     }
 
     // SFSE's loader and its runtime for the game's version, as a player installs them: the
-    // stand-in is the host, so the files only need to be there.
-    game.write(L"sfse_loader.exe", {});
-    game.write(fmt::format("sfse_{}_{}_{}.dll", kGameVersion[0], kGameVersion[1], kGameVersion[2]),
-               {});
+    // stand-in is the host, so they need only be a 64-bit program and DLL the loader takes.
+    fs::copy_file(STANDIN_EXE, game.path() / L"sfse_loader.exe");
+    fs::copy_file(STEAM_API_DLL, game.path() / fmt::format("sfse_{}_{}_{}.dll", kGameVersion[0],
+                                                           kGameVersion[1], kGameVersion[2]));
 
     fs::remove(plugin_log_path());
     const auto played = game.run(arguments);

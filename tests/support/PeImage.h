@@ -9,7 +9,8 @@
 
 // The start of a 64-bit Windows executable, laid out in its file as the loader maps it: a DOS
 // header, the NT signature, a file header, an optional header with SizeOfImage and
-// SizeOfHeaders (0x400), then the section headers. Nothing else of the headers is filled in.
+// SizeOfHeaders (0x400), then the section headers. Nothing else of the headers is filled in
+// (as_amd64_program marks it for the loader).
 namespace pe_image
 {
 inline constexpr std::uint32_t kCode = 0x20;
@@ -19,6 +20,12 @@ inline constexpr std::uint32_t kExecute = 0x20000000;
 inline constexpr std::uint32_t kWrite = 0x80000000;
 inline constexpr std::uint32_t kRead = 0x40000000;
 inline constexpr std::uint32_t kHeadersSize = 0x400;
+// The file header's Machine and Characteristics, from the NT signature.
+inline constexpr std::size_t kMachineAt = 4;
+inline constexpr std::size_t kFileCharacteristicsAt = 22;
+inline constexpr std::uint16_t kExecutableImage = 0x0002;
+inline constexpr std::uint16_t kLargeAddressAware = 0x0020;
+inline constexpr std::uint16_t kDllImage = 0x2000;
 
 struct SectionHeader
 {
@@ -58,6 +65,20 @@ inline std::vector<std::byte> make_image(const std::vector<SectionHeader>& secti
         put(at + 12, sections[i].virtual_address);
         put(at + 36, sections[i].characteristics);
     }
+    return image;
+}
+
+// `image` marked as the loader wants a 64-bit program: for AMD64, executable, and a DLL when
+// `dll`.
+inline std::vector<std::byte> as_amd64_program(std::vector<std::byte> image, bool dll)
+{
+    constexpr std::size_t nt_offset = 0x80;
+    const std::uint16_t machine = 0x8664;
+    const auto characteristics =
+        static_cast<std::uint16_t>(kExecutableImage | kLargeAddressAware | (dll ? kDllImage : 0));
+    std::memcpy(&image[nt_offset + kMachineAt], &machine, sizeof machine);
+    std::memcpy(&image[nt_offset + kFileCharacteristicsAt], &characteristics,
+                sizeof characteristics);
     return image;
 }
 } // namespace pe_image

@@ -125,7 +125,8 @@ TEST(ImageHeaders, DataDirectoryOnlyWhereCountedAndHeldWhole)
     };
     for (const auto& c : cases)
     {
-        REL::image_headers headers{optional_header(c.magic, c.size, c.count), {}};
+        REL::image_headers headers{.optional_header = optional_header(c.magic, c.size, c.count),
+                                   .sections = {}};
         const auto got = headers.data_directory(c.index);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.what;
         if (got)
@@ -226,5 +227,89 @@ TEST(RangeHolds, OnlyRangesWhollyWithin)
     }
     EXPECT_FALSE(REL::range_holds(start, 0, start, 1)); // an empty range holds nothing
     EXPECT_TRUE(REL::range_holds(~std::uint64_t{0} - 1, 2, ~std::uint64_t{0}, 1));
+}
+} // namespace
+
+namespace
+{
+// The loader's refusals, each by the one field that makes it: a 64-bit DLL (or executable) whose
+// two sections' bytes lie at 0x400 and 0x600, 0x200 each, the file ending with the second.
+TEST(LoaderRefusal, RefusesWhatTheLoaderRefusesAndTakesAFileCutAfterItsSections)
+{
+    using REL::image_kind;
+    using REL::image_refusal;
+    constexpr std::size_t kNt = 0x80;
+    constexpr std::size_t kSections = kNt + 24 + 240;
+    const auto image = [](std::uint16_t characteristics)
+    {
+        auto bytes =
+            pe_image::as_amd64_program(make_image({{".text", 0x1000, 0x200, kExecute | kRead},
+                                                   {".data", 0x2000, 0x180, kRead | kWrite}},
+                                                  240, 0x3000),
+                                       false);
+        const auto put16 = [&](std::size_t at, std::uint16_t value)
+        {
+            std::memcpy(&bytes[at], &value, sizeof value);
+        };
+        put16(kNt + 24, 0x20B);
+        put16(kNt + 22, characteristics);
+        for (std::uint32_t i = 0; i < 2; ++i)
+        {
+            const std::uint32_t raw_size = 0x200, raw_offset = 0x400 + 0x200 * i;
+            std::memcpy(&bytes[kSections + 40 * i + 16], &raw_size, 4);
+            std::memcpy(&bytes[kSections + 40 * i + 20], &raw_offset, 4);
+        }
+        bytes.resize(0x800);
+        return bytes;
+    };
+    const auto dll = image(pe_image::kExecutableImage | pe_image::kDllImage);
+    const auto with = [&](std::size_t at, auto value)
+    {
+        auto changed = dll;
+        std::memcpy(&changed[at], &value, sizeof value);
+        return changed;
+    };
+    auto longer = dll;
+    longer.resize(0x900); // a signature after the sections, cut or not
+
+    struct refusal_case
+    {
+        const char* what;
+        std::vector<std::byte> bytes;
+        std::uint64_t size; // the file's size, which may differ from the bytes held
+        image_kind kind;
+        std::optional<image_refusal> refusal;
+    };
+    const refusal_case cases[] = {
+        {"a whole DLL", dll, 0x800, image_kind::dll, std::nullopt},
+        {"a DLL with bytes after its sections", longer, 0x900, image_kind::dll, std::nullopt},
+        {"an executable", image(pe_image::kExecutableImage), 0x800, image_kind::executable,
+         std::nullopt},
+        {"an empty file", {}, 0, image_kind::dll, image_refusal::not_a_program},
+        {"no MZ", with(0, std::uint16_t{0}), 0x800, image_kind::dll, image_refusal::not_a_program},
+        {"a 32-bit machine", with(kNt + 4, std::uint16_t{0x14C}), 0x800, image_kind::dll,
+         image_refusal::not_64_bit},
+        {"a PE32 optional header", with(kNt + 24, std::uint16_t{0x10B}), 0x800, image_kind::dll,
+         image_refusal::not_64_bit},
+        {"an executable as a DLL", image(pe_image::kExecutableImage), 0x800, image_kind::dll,
+         image_refusal::not_a_dll},
+        {"a DLL not marked executable", image(pe_image::kDllImage), 0x800, image_kind::dll,
+         image_refusal::not_a_dll},
+        {"a DLL as an executable", dll, 0x800, image_kind::executable,
+         image_refusal::not_an_executable},
+        {"cut one byte inside the last section", dll, 0x7FF, image_kind::dll,
+         image_refusal::section_past_end},
+        {"a section's bytes placed past the end", with(kSections + 40 + 20, std::uint32_t{0x700}),
+         0x800, image_kind::dll, image_refusal::section_past_end},
+        {"a size of image short of the last section", with(kNt + 24 + 56, std::uint32_t{0x2100}),
+         0x800, image_kind::dll, image_refusal::image_too_small},
+        {"a size of image that just covers it", with(kNt + 24 + 56, std::uint32_t{0x2180}), 0x800,
+         image_kind::dll, std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(REL::loader_refusal(REL::bytes_of(c.bytes), c.size, c.kind), c.refusal);
+    }
 }
 } // namespace

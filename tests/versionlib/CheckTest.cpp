@@ -25,6 +25,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -402,10 +403,11 @@ std::string executable_file(game_executable executable)
     if (executable != game_executable::without_headers)
     {
         using namespace pe_image;
-        const auto file = executable == game_executable::game
-                              ? executable_with_version(
-                                    game_version_info(std::u16string(kGame.begin(), kGame.end())))
-                              : make_executable({});
+        const auto file = as_amd64_program(executable == game_executable::game
+                                               ? executable_with_version(game_version_info(
+                                                     std::u16string(kGame.begin(), kGame.end())))
+                                               : make_executable({}),
+                                           false);
         return {reinterpret_cast<const char*>(file.data()), file.size()};
     }
 #endif
@@ -491,6 +493,26 @@ std::string corbelwick_dll()
 {
     return pe_image::plugin_dll({.game_versions = {packed(kGameVersion), packed(kGameVersion)}});
 }
+
+// SFSE's runtime as the loader sees it: a 64-bit DLL.
+std::string runtime_dll()
+{
+    return pe_image::plugin_dll({.name = "", .export_name = "StartSFSE"});
+}
+
+// `dll` with the little-endian `value` written at `at`: a field of its headers changed.
+template <class T>
+std::string with_field(std::string dll, std::size_t at, T value)
+{
+    std::memcpy(dll.data() + at, &value, sizeof value);
+    return dll;
+}
+
+// Where plugin_dll's file header and optional header keep the fields the loader checks.
+constexpr std::size_t kMachine = pe_image::kNtHeaders + pe_image::kMachineAt;
+constexpr std::size_t kFileCharacteristics =
+    pe_image::kNtHeaders + pe_image::kFileCharacteristicsAt;
+constexpr std::size_t kSizeOfImage = pe_image::kOptionalHeader + 56;
 
 // The lines of the layers around the address library's in a game folder where SFSE and the
 // plugin are in place and the Documents folder `documents` holds nothing of the game's yet; the
@@ -807,8 +829,8 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
         {
             write(plugins + spelt(library_name(!c.steam)), library_file({}));
         }
-        write(game_folder + "/" + spelt("sfse_loader.exe"), "");
-        write(game_folder + "/" + spelt(runtime_name()), "");
+        write(game_folder + "/" + spelt("sfse_loader.exe"), executable_file(game_executable::game));
+        write(game_folder + "/" + spelt(runtime_name()), runtime_dll());
         write(plugins + spelt("Corbelwick.dll"), corbelwick_dll());
         fs::create_directory(utf8_path(at("@Documents")));
 
@@ -838,9 +860,11 @@ TEST_F(Versionlib, CheckGivesAGameFolderItsVerdict)
         }
         args.insert(args.end(), c.options.begin(), c.options.end());
         const auto shown_folder = c.how == given::nothing ? utf8(fs::current_path()) : c.folder;
+        const auto before = snapshot();
 
         const auto result = run(args);
 
+        EXPECT_EQ(snapshot(), before) << "the check changed what it checked";
         EXPECT_EQ(result.code, c.code);
         const auto expected =
             c.how == given::file || c.out.empty()
@@ -910,8 +934,8 @@ TEST_F(Versionlib, CheckReadsTheOneOfTwoNamesInOtherCasesThatTheGameReads)
                   name == c.fitting ? fitting : library_file({}));
             write(plugins + "Corbelwick.dll", corbelwick_dll());
         }
-        write("@sfse_loader.exe", "");
-        write("@" + runtime_name(), "");
+        write("@sfse_loader.exe", executable);
+        write("@" + runtime_name(), runtime_dll());
         fs::create_directory(utf8_path(at("@Documents")));
         const auto exact = c.folders ? std::string("Data") : file;
         auto taken = c.fitting == exact || c.other == exact ? exact : std::string{};
@@ -1047,13 +1071,14 @@ class VersionlibLayers : public versionlib_test::Versionlib
         {
             write(folder + "/steam_api64.dll", "");
         }
-        write(folder + "/sfse_loader.exe", "");
-        write(folder + "/" + runtime_name(), "");
+        write(folder + "/sfse_loader.exe", executable);
+        write(folder + "/" + runtime_name(), runtime_dll());
         write(folder + "/Data/SFSE/Plugins/Corbelwick.dll", corbelwick_dll());
         write(folder + "/Data/SFSE/Plugins/" + library_name(steam),
               library_file(fitting_ids(layout_of(executable))));
     }
 
+    // A check, which must leave the game's folder and the Documents folder as it found them.
     outcome check(bool json)
     {
         std::vector<std::string_view> args{"check", "@Starfield", "--documents", "@Documents"};
@@ -1061,7 +1086,10 @@ class VersionlibLayers : public versionlib_test::Versionlib
         {
             args.push_back("--json");
         }
-        return run(args);
+        const auto before = snapshot();
+        auto result = run(args);
+        EXPECT_EQ(snapshot(), before) << "the check changed what it checked";
+        return result;
     }
 };
 
@@ -1082,6 +1110,10 @@ struct layer_case
     std::string verdict_code;
     std::string finding_code = "";
     bool steam = true;
+    // The log folder's own code in the JSON.
+    std::string log_folder_code = "log_folder_not_yet";
+    // Lines that must not be in the report.
+    std::vector<std::string> absent = {};
 };
 } // namespace
 
@@ -1128,6 +1160,39 @@ std::vector<layer_case> layer_cases()
          .lines = {"  SFSE: FAIL: sfse_loader.exe is missing beside Starfield.exe"},
          .verdict = "FAIL: SFSE: sfse_loader.exe is missing beside Starfield.exe",
          .verdict_code = "sfse_loader_missing"},
+        // Files the loader would refuse: empty ones, a 32-bit DLL, a DLL as the loader.
+        {.what = "an empty sfse_loader.exe",
+         .change = [](auto& t) { t.write("@Starfield/sfse_loader.exe", ""); },
+         .code = 1,
+         .lines = {"    problem: Windows refuses to start sfse_loader.exe: it is empty (0 bytes)"},
+         .verdict = "FAIL: SFSE: sfse_loader.exe beside Starfield.exe cannot be started",
+         .verdict_code = "sfse_loader_not_loadable"},
+        {.what = "a DLL as sfse_loader.exe",
+         .change = [](auto& t) { t.write("@Starfield/sfse_loader.exe", runtime_dll()); },
+         .code = 1,
+         .lines = {"    problem: Windows refuses to start sfse_loader.exe: it is a Windows "
+                   "program, but not one that can be started"},
+         .verdict = "FAIL: SFSE: sfse_loader.exe beside Starfield.exe cannot be started",
+         .verdict_code = "sfse_loader_not_loadable"},
+        {.what = "an empty runtime",
+         .change = [=](auto& t) { t.write("@Starfield/" + runtime, ""); },
+         .code = 1,
+         .lines = {"    problem: Windows refuses to load " + runtime +
+                   " (error 193), and then no plugin loads: it is empty (0 bytes)"},
+         .verdict = "FAIL: SFSE: " + runtime + " beside Starfield.exe cannot be loaded",
+         .verdict_code = "sfse_runtime_not_loadable"},
+        {.what = "a 32-bit runtime",
+         .change =
+             [=](auto& t) {
+                 t.write("@Starfield/" + runtime,
+                         with_field(runtime_dll(), kMachine, std::uint16_t{0x14C}));
+             },
+         .code = 1,
+         .lines = {"    problem: Windows refuses to load " + runtime +
+                   " (error 193), and then no plugin loads: it is not a 64-bit Windows program "
+                   "(AMD64)"},
+         .verdict = "FAIL: SFSE: " + runtime + " beside Starfield.exe cannot be loaded",
+         .verdict_code = "sfse_runtime_not_loadable"},
         {.what = "the Microsoft Store's copy without SFSE beside it: a warning",
          .change =
              [=](auto& t)
@@ -1188,6 +1253,157 @@ std::vector<layer_case> layer_cases()
          .verdict = kOk,
          .verdict_code = "ok",
          .finding_code = "plugin_second_copy"},
+        // The loader maps every section's bytes: a file cut inside them is refused, one cut
+        // only after them (where a signature may lie) is taken.
+        {.what = "the plugin cut inside its last section",
+         .change =
+             [=](auto& t)
+         {
+             const auto dll = corbelwick_dll();
+             t.write(std::string(plugins) + "Corbelwick.dll", dll.substr(0, dll.size() - 1));
+         },
+         .code = 1,
+         .lines = {"    problem: Windows refuses to load it (error 193): it is cut short: a part "
+                   "of it lies past its end (2047 bytes), as after a broken download or copy"},
+         .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                    " cannot be loaded",
+         .verdict_code = "plugin_not_loadable"},
+        {.what = "the plugin cut only after its sections",
+         .change =
+             [=](auto& t)
+         {
+             const auto dll = corbelwick_dll() + std::string(0x200, '\x5A');
+             t.write(std::string(plugins) + "Corbelwick.dll", dll.substr(0, dll.size() - 0x100));
+         },
+         .code = 0,
+         .lines = {"  plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                   ": Corbelwick 1.0.0 for Starfield " + kGame},
+         .verdict = kOk,
+         .verdict_code = "ok"},
+        {.what = "a 32-bit plugin",
+         .change =
+             [=](auto& t)
+         {
+             t.write(std::string(plugins) + "Corbelwick.dll",
+                     with_field(corbelwick_dll(), kMachine, std::uint16_t{0x14C}));
+         },
+         .code = 1,
+         .lines = {"    problem: Windows refuses to load it (error 193): it is not a 64-bit "
+                   "Windows program (AMD64)"},
+         .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                    " cannot be loaded",
+         .verdict_code = "plugin_not_loadable"},
+        {.what = "a plugin that is no DLL",
+         .change =
+             [=](auto& t)
+         {
+             t.write(std::string(plugins) + "Corbelwick.dll",
+                     with_field(corbelwick_dll(), kFileCharacteristics,
+                                std::uint16_t{pe_image::kExecutableImage}));
+         },
+         .code = 1,
+         .lines = {"    problem: Windows refuses to load it (error 193): it is a Windows program, "
+                   "but not a DLL"},
+         .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                    " cannot be loaded",
+         .verdict_code = "plugin_not_loadable"},
+        {.what = "a plugin whose size of image leaves out a section",
+         .change =
+             [=](auto& t)
+         {
+             t.write(std::string(plugins) + "Corbelwick.dll",
+                     with_field(corbelwick_dll(), kSizeOfImage, std::uint32_t{0x2200}));
+         },
+         .code = 1,
+         .lines = {"    problem: Windows refuses to load it (error 193): it is damaged: its "
+                   "headers give it less room in memory than its parts take"},
+         .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                    " cannot be loaded",
+         .verdict_code = "plugin_not_loadable"},
+        // SFSE loads every DLL of the folder, whatever its name.
+        {.what = "the plugin under a browser's copy name alone: a warning, no rename",
+         .change =
+             [=](auto& t)
+         {
+             fs::rename(utf8_path(t.at(std::string(plugins) + "Corbelwick.dll")),
+                        utf8_path(t.at(std::string(plugins) + "Corbelwick (1).dll")));
+         },
+         .code = 0,
+         .lines = {"  plugin: warning: " +
+                       path_string({"Data", "SFSE", "Plugins", "Corbelwick (1).dll"}) +
+                       ": Corbelwick 1.0.0 for Starfield " + kGame,
+                   "    warning: Corbelwick is " +
+                       path_string({"Data", "SFSE", "Plugins", "Corbelwick (1).dll"}) +
+                       ", under another name than Corbelwick.dll: SFSE loads every DLL in "
+                       "Data\\SFSE\\Plugins, whatever its name",
+                   "    fix: none needed; before you install Corbelwick anew, remove Corbelwick "
+                   "(1).dll, or SFSE loads both"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "plugin_other_name"},
+        {.what = "the plugin under two other names: one renamed, the other removed",
+         .change =
+             [=](auto& t)
+         {
+             fs::rename(utf8_path(t.at(std::string(plugins) + "Corbelwick.dll")),
+                        utf8_path(t.at(std::string(plugins) + "Corbelwick (1).dll")));
+             t.write(std::string(plugins) + "Corbelwick (2).dll", corbelwick_dll());
+         },
+         .code = 0,
+         .lines = {"    fix: rename Corbelwick (1).dll to Corbelwick.dll",
+                   "    fix: remove Corbelwick (2).dll from Data\\SFSE\\Plugins and keep "
+                   "Corbelwick (1).dll"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "plugin_second_copy"},
+        {.what = "another plugin as Corbelwick.dll, Corbelwick under another name",
+         .change =
+             [=](auto& t)
+         {
+             fs::rename(utf8_path(t.at(std::string(plugins) + "Corbelwick.dll")),
+                        utf8_path(t.at(std::string(plugins) + "Corbelwick (1).dll")));
+             t.write(std::string(plugins) + "Corbelwick.dll",
+                     pe_image::plugin_dll({.name = "OtherMod"}));
+         },
+         .code = 0,
+         .lines = {"    warning: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                       ": its identity record names OtherMod, not Corbelwick",
+                   "    fix: remove Corbelwick.dll, then rename Corbelwick (1).dll to "
+                   "Corbelwick.dll"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "plugin_other_name"},
+        // Other SFSE plugins beside it are neither copies nor Corbelwick under another name.
+        {.what = "other plugins beside Corbelwick",
+         .change =
+             [=](auto& t)
+         {
+             t.write(std::string(plugins) + "OtherMod.dll",
+                     pe_image::plugin_dll({.name = "OtherMod"}));
+             t.write(std::string(plugins) + "Helper.dll", runtime_dll());
+         },
+         .code = 0,
+         .lines = {"  plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                   ": Corbelwick 1.0.0 for Starfield " + kGame},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .absent = {"    warning: " + path_string({"Data", "SFSE", "Plugins", "OtherMod.dll"}) +
+                    " is Corbelwick too: SFSE may load both, and both would write one log file"}},
+        {.what = "other plugins and no Corbelwick",
+         .change =
+             [=](auto& t)
+         {
+             remove_at(t, std::string(plugins) + "Corbelwick.dll");
+             t.write(std::string(plugins) + "OtherMod.dll",
+                     pe_image::plugin_dll({.name = "OtherMod"}));
+         },
+         .code = 1,
+         .lines = {"    fix: install Corbelwick: put Corbelwick.dll in Data\\SFSE\\Plugins in "
+                   "the game's folder (with a mod manager, deploy it there)"},
+         .verdict = "FAIL: plugin: " + path_string({"Data", "SFSE", "Plugins", "Corbelwick.dll"}) +
+                    " is missing",
+         .verdict_code = "plugin_missing",
+         .absent = {"    fix: rename OtherMod.dll to Corbelwick.dll"}},
         {.what = "the library under a browser's copy name",
          .change =
              [=](auto& t)
@@ -1292,7 +1508,8 @@ std::vector<layer_case> layer_cases()
                    "    sfse.txt: \"plugin Data\\SFSE\\Plugins\\corbelwick.DLL loaded\""},
          .verdict = kOk,
          .verdict_code = "ok",
-         .finding_code = "sfse_log_line"},
+         .finding_code = "sfse_log_line",
+         .log_folder_code = "log_folder_writable"},
         {.what = "a last start in English",
          .change =
              [=](auto& t)
@@ -1307,7 +1524,8 @@ std::vector<layer_case> layer_cases()
          .verdict = "OK: everything Corbelwick needs is in place; at the next start SFSE loads "
                     "it, and it changes the game unless the game runs in English, as it did at "
                     "the last start: then Corbelwick changes nothing",
-         .verdict_code = "ok_runs_in_english"},
+         .verdict_code = "ok_runs_in_english",
+         .log_folder_code = "log_folder_writable"},
         {.what = "a log that ends before the run did",
          .change =
              [=](auto& t)
@@ -1321,20 +1539,86 @@ std::vector<layer_case> layer_cases()
                    "Corbelwick.log, 2026-12-30 20:00:00.001: it ends before Corbelwick's run "
                    "ended (the game closed before its data loaded, or it is still running)"},
          .verdict = kOk,
-         .verdict_code = "ok"},
+         .verdict_code = "ok",
+         .log_folder_code = "log_folder_writable"},
+        // SFSE makes its Logs folder at the next start: the probe is made in the nearest folder
+        // there, under My Games\\Starfield, and removed.
+        {.what = "no log folder yet, SFSE's folder there",
+         .change = [=](auto& t)
+         { fs::create_directories(utf8_path(t.at("@Documents/My Games/Starfield/SFSE"))); },
+         .code = 0,
+         .lines = {"  log folder: " + logs.substr(0, logs.size() - 1) +
+                       " is not there yet; SFSE makes it at the game's next start",
+                   "    a file can be made in @Documents/My Games/Starfield/SFSE, where SFSE "
+                   "makes it"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "log_folder_parent_writable"},
 #ifndef _WIN32
-        // The folder on a file system where nothing can be made, whoever runs the test.
-        {.what = "a log folder that cannot be written",
+        // The folder on a file system where nothing can be made, whoever runs the test: the
+        // plugin goes on without its log, so it is no fault.
+        {.what = "a log folder that cannot be written: a warning",
          .change =
              [=](auto& t)
          {
              fs::create_directories(utf8_path(t.at("@Documents/My Games/Starfield/SFSE")));
              fs::create_directory_symlink("/sys", utf8_path(t.at(logs.substr(0, logs.size() - 1))));
          },
+         .code = 0,
+         .lines = {"  log folder: warning: " + logs.substr(0, logs.size() - 1) +
+                   " cannot be written"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "log_folder_not_writable",
+         .log_folder_code = "log_folder_not_writable"},
+        // Vortex may make the Documents Data folder a junction to the game's Data; a symbolic
+        // link stands for it here. The game's own files seen through it are no copies to remove.
+        {.what = "the Documents Data folder a link to the game's Data",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at("@Documents/My Games/Starfield")));
+             fs::create_directory_symlink(utf8_path(t.at("@Starfield/Data")),
+                                          utf8_path(t.at("@Documents/My Games/Starfield/Data")));
+         },
+         .code = 0,
+         .lines = {"  Documents Data folder: @Documents/My Games/Starfield/Data is the game's own "
+                   "Data, reached through a link (a junction): SFSE loads from there as from the "
+                   "game's folder"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .absent = {"    fix: remove Corbelwick.dll from there: the game folder's copy is the one "
+                    "that counts"}},
+        {.what = "the Documents plugins folder a link to the game's",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at("@Documents/My Games/Starfield/Data/SFSE")));
+             fs::create_directory_symlink(
+                 utf8_path(t.at("@Starfield/Data/SFSE/Plugins")),
+                 utf8_path(t.at("@Documents/My Games/Starfield/Data/SFSE/Plugins")));
+         },
+         .code = 0,
+         .lines = {"  Documents Data folder: @Documents/My Games/Starfield/Data/SFSE/Plugins is "
+                   "the game's own Data/SFSE/Plugins, reached through a link (a junction): SFSE "
+                   "loads from there as from the game's folder"},
+         .verdict = kOk,
+         .verdict_code = "ok"},
+        // A pipe where the address library belongs is never read, and fails on both systems
+        // alike (the Windows build's verdict is compared in the folder tests).
+        {.what = "a pipe as the address library",
+         .change =
+             [=](auto& t)
+         {
+             remove_at(t, std::string(plugins) + lib);
+             ASSERT_EQ(mkfifo(t.at(std::string(plugins) + lib).c_str(), 0600), 0);
+         },
          .code = 1,
-         .lines = {"  log folder: FAIL: " + logs.substr(0, logs.size() - 1) + " cannot be written"},
-         .verdict = "FAIL: log folder: " + logs.substr(0, logs.size() - 1) + " cannot be written",
-         .verdict_code = "log_folder_not_writable"},
+         .lines = {"    problem: something of that name exists but cannot be read: it is a pipe, "
+                   "not a regular file"},
+         .verdict = "FAIL: address library: " + shown_lib + " does not fit Starfield " + kGame +
+                    " (Steam)",
+         .verdict_code = "address_library_not_a_file"},
 #endif
     };
 }
@@ -1383,6 +1667,12 @@ TEST_F(VersionlibLayers, EachLayerSaysWhatIsWrongAndTheVerdictNamesTheFirst)
                 << "no line " << at(line) << " in\n"
                 << result.out;
         }
+        for (const auto& line : c.absent)
+        {
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), slashed(at(line))), lines.end())
+                << "a line " << at(line) << " in\n"
+                << result.out;
+        }
         // The verdict comes last; when it fails, the fix of the first problem of its layer under
         // it, the one that layer's lines give first.
         ASSERT_GE(lines.size(), 2u);
@@ -1423,6 +1713,7 @@ TEST_F(VersionlibLayers, EachLayerSaysWhatIsWrongAndTheVerdictNamesTheFirst)
             listed.push_back(entry.key);
         }
         EXPECT_EQ(keys, listed);
+        EXPECT_EQ(game["layers"][5]["code"], c.log_folder_code);
         if (!c.finding_code.empty())
         {
             EXPECT_NE(std::find(codes.begin(), codes.end(), c.finding_code), codes.end())

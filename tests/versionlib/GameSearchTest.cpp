@@ -2,11 +2,20 @@
 #include "VersionlibFixture.h"
 
 #include "GameSearch.h"
+#include "GamingRoot.h"
 #include "KeyValues.h"
 
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace versionlib_test
 {
@@ -296,6 +305,80 @@ TEST_F(GameSearch, LooksInAFolderReachedTwiceOnce)
                                                        ": the same as " + at("@dot/steam")}));
 }
 #endif
+
+#ifndef _WIN32
+// Steam's list is read only when it is a regular file: a pipe in its place, which a plain open
+// would wait on for ever, is named as unreadable at once.
+TEST_F(GameSearch, NamesAPipeAsTheListWithoutWaitingOnIt)
+{
+    game("@steam/steamapps/common/Starfield");
+    fs::create_directories(utf8_path(at("@steam/steamapps")));
+    const auto list = at("@steam/steamapps/libraryfolders.vdf");
+    ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+
+    auto searching = std::async(std::launch::async, [&]
+                                { return versionlib::search_games({.steam = {root("@steam")}}); });
+    if (searching.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
+    {
+        ADD_FAILURE() << "still waiting after 10 seconds";
+        std::ofstream(list) << "";
+    }
+    const auto search = searching.get();
+
+    EXPECT_EQ(found(search), (std::vector<std::string>{"steam/steamapps/common/Starfield"}));
+    EXPECT_EQ(search.unreadable,
+              (std::vector<std::string>{list + " could not be read (it is a pipe, not a regular "
+                                               "file); the Steam libraries it lists are not "
+                                               "searched"}));
+}
+#endif
+
+// The Xbox app's .GamingRoot files, as players' drives hold them: the folder names after "RGBX"
+// and a field, each ending in a zero; a damaged file names none, and a name that would lead off
+// the drive's root is left out.
+TEST(GamingRoot, ReadsTheFoldersOfTheFileAndNoneOfADamagedOne)
+{
+    struct root_case
+    {
+        const char* file;
+        std::optional<std::vector<std::u16string>> folders;
+    };
+    const root_case cases[] = {
+        {"xboxgames.GamingRoot", std::vector<std::u16string>{u"XboxGames"}},
+        {"three-folders.GamingRoot",
+         std::vector<std::u16string>{u"XboxGames", u"Games\\Xbox", u"Игры"}},
+        {"cut-short.GamingRoot", std::nullopt},
+        {"other-start.GamingRoot", std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(utf8_path(std::string(GAMING_ROOT_FIXTURES) + "/" + c.file),
+                         std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(bytes.empty());
+
+        EXPECT_EQ(versionlib::gaming_root_folders(
+                      {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()}),
+                  c.folders);
+    }
+    // The layout's smallest file names nothing; a name without its zero is no name.
+    EXPECT_EQ(versionlib::gaming_root_folders(std::as_bytes(std::span("RGBX\1\0\0\0", 8))),
+              std::vector<std::u16string>{});
+    EXPECT_EQ(versionlib::gaming_root_folders(std::as_bytes(std::span("RGBX\1\0\0\0G\0", 10))),
+              std::nullopt);
+}
+
+// XboxGames is looked in on every drive, and each other folder the drive's file names once.
+TEST(GamingRoot, LooksInXboxGamesAndEachFolderNamedOnce)
+{
+    const fs::path root = "D:";
+    const auto folders = versionlib::xbox_game_folders(root, {u"xboxgames", u"Games", u"Games"});
+    EXPECT_EQ(folders, (std::vector<fs::path>{
+                           root / fs::path(u"XboxGames") / "Starfield" / "Content",
+                           root / fs::path(u"Games") / "Starfield" / "Content",
+                       }));
+}
 
 TEST_F(GameSearch, FindsTheGameAroundItsDataFolders)
 {

@@ -9,11 +9,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-// A plugin DLL's file laid out by hand: headers, then one read-only section that holds the export
-// table with the one export SFSEPlugin_Version and the identity record it names, so that the
-// reader of the record is checked against the format and not against itself.
+// A plugin DLL's file laid out by hand: headers of a 64-bit DLL, then one read-only section that
+// holds the export table with the one export SFSEPlugin_Version and the identity record it names,
+// so that the reader of the record is checked against the format and not against itself.
 namespace pe_image
 {
 struct plugin_identity
@@ -34,6 +35,7 @@ inline std::string plugin_dll(const plugin_identity& identity)
                              {".rdata", kSection, 0x400, kInitializedData | kRead}},
                             240, 0x3000);
     detail::put(image, kOptionalHeader, std::uint16_t{0x20B});
+    image = as_amd64_program(std::move(image), true);
     detail::put(image, kDirectoryCount, std::uint32_t{16});
     detail::put(image, kOptionalHeader + 112, kSection); // the export directory
     detail::put(image, kOptionalHeader + 116, std::uint32_t{40});

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -211,6 +212,32 @@ class Versionlib : public testing::Test
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Every file, folder and link under this test's directory, a file with its bytes; links are
+    // not followed.
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> found;
+        for (auto entry = fs::recursive_directory_iterator(dir_);
+             entry != fs::recursive_directory_iterator(); ++entry)
+        {
+            const auto name = utf8(entry->path().lexically_relative(dir_));
+            if (entry->is_symlink())
+            {
+                found[name] = "link to " + utf8(fs::read_symlink(entry->path()));
+            }
+            else if (entry->is_regular_file())
+            {
+                std::ifstream in(entry->path(), std::ios::binary);
+                found[name] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+            else
+            {
+                found[name] = entry->is_directory() ? "folder" : "special file";
+            }
+        }
+        return found;
     }
 
     // Runs versionlib on `args`, with '@' in them standing for this test's directory. Standard

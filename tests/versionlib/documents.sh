@@ -5,7 +5,9 @@
 #   data        Corbelwick.dll, from PLUGIN, in the Documents Data folder's SFSE\Plugins
 #   log         a log of a start that patched, and SFSE's log naming the plugin
 #   unwritable  the log folder on a file system where no file can be made
-#   documents.sh PREFIX STATE [PLUGIN]
+#   link        the Documents Data folder a symbolic link to the game's Data folder DATA, as
+#               Vortex makes it a junction on Windows (Wine makes no junctions)
+#   documents.sh PREFIX STATE [PLUGIN | DATA]
 set -eu
 prefix=$1 state=$2
 documents=
@@ -32,6 +34,10 @@ log)
 unwritable)
     mkdir -p "$starfield/SFSE"
     ln -s /sys "$starfield/SFSE/Logs"
+    ;;
+link)
+    mkdir -p "$starfield"
+    ln -s "$3" "$starfield/Data"
     ;;
 *)
     echo "documents.sh: unknown state $state"

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <utility>
 
 namespace versionlib
 {
@@ -34,20 +35,29 @@ layer unknown_documents(const documents_folders& documents)
             .text = say("not checked: {}", documents.unknown)};
 }
 
-// Why a new file cannot be made in `folder`, or nothing when it can; the file is removed again.
+// Why a new file cannot be made in `folder`, or nothing when it can. The file is made only where
+// nothing is, and removed at once.
 std::optional<std::string> cannot_write_in(const fs::path& folder)
 {
     std::random_device random;
-    const auto probe = folder / fmt::format("versionlib-{:08x}.tmp", random());
-    unique_c_file file(open_file(probe, true));
-    if (!file)
+    std::error_code made;
+    for (int attempt = 0; attempt < 4; ++attempt)
     {
-        return error_text(errno);
+        const auto probe = folder / fmt::format("versionlib-{:08x}.tmp", random());
+        made = create_new_file(probe);
+        if (!made)
+        {
+            std::error_code ignored;
+            fs::remove(probe, ignored);
+            return std::nullopt;
+        }
+        // Another file of that name: another name.
+        if (made != std::errc::file_exists)
+        {
+            break;
+        }
     }
-    file.reset();
-    std::error_code ignored;
-    fs::remove(probe, ignored);
-    return std::nullopt;
+    return error_text(made);
 }
 
 std::string text_of(const std::vector<std::byte>& bytes)
@@ -90,16 +100,42 @@ layer documents_data_layer(const layer_inputs& in)
     layer result{.code = "documents_data_clear",
                  .text = say("nothing of Corbelwick's in {}", shown),
                  .path = shown};
+    // Vortex may make the Documents Data folder a junction to the game's Data: then its files are
+    // the game's own, which no fix may remove or move.
+    const auto found = find_in_folder(*documents.game, folder.lexically_relative(*documents.game));
+    const auto data = documents_starfield(*documents.game) / "Data";
+    for (const auto& [here, there] :
+         {std::pair{find_in_folder(*documents.game, data.lexically_relative(*documents.game)),
+                    find_in_folder(game.folder, "Data")},
+          std::pair{found, find_in_folder(game.folder, kPlugins)}})
+    {
+        const auto identity = identity_of(here);
+        if (identity && identity == identity_of(there))
+        {
+            result.level = status::info;
+            result.code = "documents_data_link";
+            result.text = say("{} is the game's own {}, reached through a link (a junction): "
+                              "SFSE loads from there as from the game's folder",
+                              path_text(here), path_text(there.lexically_relative(game.folder)));
+            return result;
+        }
+    }
     const auto library = library_path(game.target.game_version, *game.target.platform).filename();
-    for (const auto& file :
-         entries_of(find_in_folder(*documents.game, folder.lexically_relative(*documents.game))))
+    for (const auto& file : entries_of(found))
     {
         if (!same_name(file, kPluginFile) && !same_name(file, library))
         {
             continue;
         }
+        // One file under two names, a hard link or a linked folder further in: the game's own.
+        const auto in_game_folder = find_in_folder(game.folder, kPlugins / file.filename());
+        if (const auto identity = identity_of(file);
+            identity && identity == identity_of(in_game_folder))
+        {
+            continue;
+        }
         const auto name = path_text(file.filename());
-        const bool in_game = is_file(find_in_folder(game.folder, kPlugins / file.filename()));
+        const bool in_game = is_file(in_game_folder);
         const auto text = say("{} is in the Documents Data folder, from which SFSE loads nothing",
                               path_text(file));
         result.add(in_game ? finding{.code = "documents_data_copy",
@@ -134,30 +170,49 @@ layer log_folder_layer(const layer_inputs& in)
     const auto folder = documents_logs(*documents.game);
     const auto shown = path_text(folder);
     layer result{.path = shown};
-    // SFSE makes the folder at its first start: then the nearest folder there must take it.
+    // SFSE makes the folder at its first start: then the nearest folder there must take it. The
+    // probe goes nowhere above My Games\Starfield, which the game makes itself.
+    const auto starfield = documents_starfield(*documents.game);
     auto existing = folder;
     std::error_code error;
-    while (!fs::exists(existing, error) && existing.has_relative_path() &&
-           existing != *documents.game)
+    while (!fs::exists(existing, error) && existing != starfield && existing.has_relative_path())
     {
         existing = existing.parent_path();
+    }
+    if (!fs::exists(existing, error))
+    {
+        result.code = "log_folder_not_yet";
+        result.text = say("{} is not there yet; SFSE makes it at the game's next start", shown);
+        return result;
     }
     const auto reason = fs::is_directory(existing, error)
                             ? cannot_write_in(existing)
                             : std::optional<std::string>(say("it is not a folder"));
     if (!reason)
     {
-        result.code = existing == folder ? "log_folder_writable" : "log_folder_not_yet";
-        result.text =
-            existing == folder
-                ? say("{} can be written", shown)
-                : say("{} is not there yet; SFSE makes it at the game's next start", shown);
+        if (existing == folder)
+        {
+            result.code = "log_folder_writable";
+            result.text = say("{} can be written", shown);
+            return result;
+        }
+        // Where the probe was made, since the folder itself is not there.
+        result.code = "log_folder_not_yet";
+        result.text = say("{} is not there yet; SFSE makes it at the game's next start", shown);
+        result.add(
+            {.code = "log_folder_parent_writable",
+             .level = status::info,
+             .text = say("a file can be made in {}, where SFSE makes it", path_text(existing)),
+             .path = path_text(existing)});
         return result;
     }
     result.code = "log_folder_not_writable";
     result.text = say("{} cannot be written", shown);
+    // The plugin goes on without its log: worth fixing, but no fault.
     result.add({.code = "log_folder_not_writable",
-                .text = say("a file cannot be made in {}: {}", path_text(existing), *reason),
+                .level = status::warning,
+                .text = say("a file cannot be made in {}: {}; Corbelwick then runs without its log",
+                            path_text(existing), *reason),
                 .fix = say("let the game write there: Windows Security's Controlled Folder Access "
                            "(Ransomware protection) may block it, or OneDrive, when the Documents "
                            "folder is in it, may be offline or full"),

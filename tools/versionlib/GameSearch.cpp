@@ -8,16 +8,14 @@
 #include "KeyValues.h"
 #include "PerSystemFiles.h"
 #include "Translate.h"
-#include "UniqueFile.h"
 #include "WholeFiles.h"
 
 #include "util/LogText.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace versionlib
@@ -58,37 +56,30 @@ std::string_view fault_text(key_values_fault fault)
     return {};
 }
 
-// The text of the file at `path`, or why it cannot be read.
+// The text of the file at `path`, or why it cannot be read; only a regular file is read.
 std::optional<std::string> read_text(const fs::path& path, std::string& why)
 {
-    const unique_c_file file(open_file(path, false));
+    const auto file = regular_file::open(path, why);
     if (!file)
     {
-        why = error_text(errno);
         return std::nullopt;
     }
-    std::string text;
-    char chunk[1 << 14];
-    std::size_t count;
-    while (text.size() <= kLargestLibraryList &&
-           (count = std::fread(chunk, 1, sizeof chunk, file.get())) != 0)
-    {
-        text.append(chunk, count);
-    }
-    const bool failed = std::ferror(file.get()) != 0;
-    const int error = errno;
-    if (failed)
-    {
-        why = error_text(error);
-        return std::nullopt;
-    }
-    if (text.size() > kLargestLibraryList)
+    if (file->size() > kLargestLibraryList)
     {
         why = say_count(kLargestLibraryList, "larger than {} byte", "larger than {} bytes",
                         kLargestLibraryList);
         return std::nullopt;
     }
-    return text;
+    try
+    {
+        const auto bytes = file->read(0, kLargestLibraryList);
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    catch (const command_error& error)
+    {
+        why = error.message;
+        return std::nullopt;
+    }
 }
 
 bool is_folder(const fs::path& path)
@@ -109,26 +100,24 @@ struct library_to_search
     std::optional<bool> holds_game;
 };
 
-// The folders already met, by their identity, with the path each was first met by.
+// The folders already met, by their identity, with the path each was first met by; each met in
+// constant time, so that a list of many libraries costs no more than its length.
 class seen_folders
 {
   public:
     // The path `folder` was first met by, or nothing when this is the first time.
     std::optional<fs::path> meet(const fs::path& folder)
     {
-        auto identity = folder_identity(folder);
-        const auto found = std::find_if(seen_.begin(), seen_.end(),
-                                        [&](const auto& seen) { return seen.first == identity; });
-        if (found != seen_.end())
+        const auto [found, first] = seen_.try_emplace(folder_identity(folder), folder);
+        if (!first)
         {
             return found->second;
         }
-        seen_.emplace_back(std::move(identity), folder);
         return std::nullopt;
     }
 
   private:
-    std::vector<std::pair<std::string, fs::path>> seen_;
+    std::unordered_map<std::string, fs::path> seen_;
 };
 } // namespace
 

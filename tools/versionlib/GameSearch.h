@@ -30,7 +30,8 @@ struct search_places
     std::vector<steam_root> steam = {};
     // The places that named no folder, each as a line for the player (of a list, not indented).
     std::vector<std::string> unnamed = {};
-    // Each fixed drive's <drive>:\XboxGames\Starfield\Content.
+    // The Xbox app's <folder>\Starfield\Content on each fixed or removable drive, for XboxGames
+    // and each folder the drive's .GamingRoot names.
     std::vector<std::filesystem::path> xbox = {};
 };
 

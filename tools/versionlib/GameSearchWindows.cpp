@@ -1,5 +1,7 @@
 #include "GameSearch.h"
 
+#include "CommandError.h"
+#include "GamingRoot.h"
 #include "Translate.h"
 #include "WholeFiles.h"
 
@@ -40,10 +42,30 @@ std::optional<std::wstring> registry_text(HKEY root, const wchar_t* key, const w
     }
     return text;
 }
+// The folders the drive's .GamingRoot names; none when it has none that can be read.
+std::vector<std::u16string> gaming_root_of(const fs::path& drive)
+{
+    std::string ignored;
+    const auto file = regular_file::open(drive / L".GamingRoot", ignored);
+    if (!file || file->size() > kLargestGamingRoot)
+    {
+        return {};
+    }
+    try
+    {
+        const auto bytes = file->read(0, kLargestGamingRoot);
+        return gaming_root_folders(bytes).value_or(std::vector<std::u16string>{});
+    }
+    catch (const command_error&)
+    {
+        return {};
+    }
+}
 } // namespace
 
 // Steam's folder as the client records it for the user (with forward slashes), then as its
-// installer records it for the machine; and each fixed drive's folder of the Xbox app.
+// installer records it for the machine; and on each fixed or removable drive the Xbox app's
+// folders: XboxGames and those its .GamingRoot names.
 search_places places_to_search()
 {
     struct registry_value
@@ -78,9 +100,12 @@ search_places places_to_search()
     for (const wchar_t* drive = drives.data(); length != 0 && length < drives.size() && *drive;
          drive += std::wcslen(drive) + 1)
     {
-        if (GetDriveTypeW(drive) == DRIVE_FIXED)
+        // The Xbox app installs onto fixed and removable drives, never onto network ones.
+        const auto type = GetDriveTypeW(drive);
+        if (type == DRIVE_FIXED || type == DRIVE_REMOVABLE)
         {
-            places.xbox.push_back(fs::path(drive) / L"XboxGames" / L"Starfield" / L"Content");
+            const auto folders = xbox_game_folders(drive, gaming_root_of(drive));
+            places.xbox.insert(places.xbox.end(), folders.begin(), folders.end());
         }
     }
     return places;

@@ -8,6 +8,7 @@
 #include "PluginRecord.h"
 #include "PrintableText.h"
 #include "Translate.h"
+#include "UniqueFile.h"
 #include "WholeFiles.h"
 
 #include "REL/LibraryFileName.h"
@@ -23,9 +24,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// A plugin larger than this is no plugin of ours; its record is not looked for.
-constexpr std::size_t kMostPluginBytes = 256u << 20;
-
 const fs::path kPlugins = plugins_folder();
 
 std::string shown_in_plugins(const fs::path& name)
@@ -39,17 +37,72 @@ std::string runtime_name(const REL::Version& version)
     return fmt::format("sfse_{}_{}_{}.dll", version[0], version[1], version[2]);
 }
 
-// The record of the DLL at `path`, none when it has none that can be read.
-std::optional<plugin_record> record_of(const fs::path& path)
+// A file beside the game or in the plugins' folder as the Windows loader and SFSE meet it: what
+// the loader would refuse, and the identity record SFSE reads. Only its headers, its export
+// directory and its record are read.
+struct program_file
 {
-    try
-    {
-        return read_plugin_record(read_file(path, kMostPluginBytes));
-    }
-    catch (const command_error&)
+    fs::path path;
+    std::uint64_t size = 0;
+    std::optional<REL::image_refusal> refusal = std::nullopt;
+    std::optional<plugin_record> record = std::nullopt;
+};
+
+// None when it cannot be opened or is not a regular file.
+std::optional<program_file> inspect(const fs::path& path, REL::image_kind kind)
+{
+    std::string ignored;
+    const auto file = regular_file::open(path, ignored);
+    if (!file)
     {
         return std::nullopt;
     }
+    program_file found{.path = path, .size = file->size()};
+    try
+    {
+        const auto read = file->pieces();
+        found.refusal = REL::loader_refusal(read, file->size(), kind);
+        if (kind == REL::image_kind::dll)
+        {
+            found.record = read_plugin_record(read);
+        }
+    }
+    catch (const command_error&)
+    {
+        // A file that cannot be read is one the loader cannot map either.
+        found.refusal = REL::image_refusal::not_a_program;
+        found.record.reset();
+    }
+    return found;
+}
+
+// Why the loader refuses it, in the player's words.
+std::string refusal_text(const program_file& file)
+{
+    switch (*file.refusal)
+    {
+    case REL::image_refusal::not_a_program:
+        return file.size == 0 ? say("it is empty (0 bytes)")
+                              : say("it is not a Windows program ({} bytes)", file.size);
+    case REL::image_refusal::not_64_bit:
+        return say("it is not a 64-bit Windows program (AMD64)");
+    case REL::image_refusal::not_a_dll:
+        return say("it is a Windows program, but not a DLL");
+    case REL::image_refusal::not_an_executable:
+        return say("it is a Windows program, but not one that can be started");
+    case REL::image_refusal::section_past_end:
+        return say("it is cut short: a part of it lies past its end ({} bytes), as after a broken "
+                   "download or copy",
+                   file.size);
+    case REL::image_refusal::image_too_small:
+        return say("it is damaged: its headers give it less room in memory than its parts take");
+    }
+    return {};
+}
+
+bool is_corbelwick(const program_file& file)
+{
+    return file.record && file.record->name == CORBELWICK_NAME;
 }
 
 std::string versions_text(const std::vector<REL::Version>& versions)
@@ -77,22 +130,21 @@ bool names_game(const plugin_record& record, const REL::Version& game)
            record.game_versions.end();
 }
 
-// The other DLLs of the plugins' folder whose record names Corbelwick.
-std::vector<fs::path> other_copies(const fs::path& plugins)
+// Every DLL of the plugins' folder, as SFSE loads them: whatever their names.
+std::vector<program_file> dlls_in(const fs::path& plugins)
 {
-    std::vector<fs::path> copies;
+    std::vector<program_file> found;
     for (const auto& entry : entries_of(plugins))
     {
-        const auto name = ascii_lowered(path_text(entry.filename()));
-        if (name.ends_with(".dll") && !same_name(entry, kPluginFile) && is_file(entry))
+        if (ascii_lowered(path_text(entry.filename())).ends_with(".dll"))
         {
-            if (const auto record = record_of(entry); record && record->name == CORBELWICK_NAME)
+            if (auto dll = inspect(entry, REL::image_kind::dll))
             {
-                copies.push_back(entry);
+                found.push_back(std::move(*dll));
             }
         }
     }
-    return copies;
+    return found;
 }
 
 // The files and folders of the plugins' folder whose names are near `wanted`'s, the address
@@ -182,18 +234,48 @@ layer sfse_layer(const layer_inputs& in)
     const auto version = game.target.game_version.text(".");
     const auto runtime = runtime_name(game.target.game_version);
     const bool store = *game.target.platform == store::MicrosoftStore;
-    const bool loader = is_file(find_in_folder(game.folder, "sfse_loader.exe"));
-    const bool has_runtime = is_file(find_in_folder(game.folder, runtime));
+    const auto loader_file =
+        inspect(find_in_folder(game.folder, "sfse_loader.exe"), REL::image_kind::executable);
+    const auto runtime_file = inspect(find_in_folder(game.folder, runtime), REL::image_kind::dll);
+    const bool loader = loader_file.has_value();
+    const bool has_runtime = runtime_file.has_value();
     layer result{.code = "sfse_found"};
-    if (loader && has_runtime)
-    {
-        result.text = say("sfse_loader.exe and {} beside Starfield.exe", runtime);
-        return result;
-    }
     // The Microsoft Store's copy may reach SFSE by other means than its files beside the game.
     const auto level = store ? status::warning : status::fail;
     const auto store_note =
         store ? say("; the Microsoft Store's copy may reach SFSE by other means") : std::string{};
+    if (loader && has_runtime)
+    {
+        result.text = say("sfse_loader.exe and {} beside Starfield.exe", runtime);
+        const auto fix = say("install SFSE for Starfield {} beside Starfield.exe, and start the "
+                             "game with sfse_loader.exe",
+                             version);
+        if (loader_file->refusal)
+        {
+            result.add({.code = "sfse_loader_not_loadable",
+                        .level = level,
+                        .text = say("Windows refuses to start sfse_loader.exe: {}{}",
+                                    refusal_text(*loader_file), store_note),
+                        .fix = fix});
+        }
+        if (runtime_file->refusal)
+        {
+            result.add({.code = "sfse_runtime_not_loadable",
+                        .level = level,
+                        .text = say("Windows refuses to load {} (error 193), and then no plugin "
+                                    "loads: {}{}",
+                                    runtime, refusal_text(*runtime_file), store_note),
+                        .fix = fix});
+        }
+        if (!result.findings.empty())
+        {
+            result.code = result.findings.front().code;
+            result.text = result.code == "sfse_loader_not_loadable"
+                              ? say("sfse_loader.exe beside Starfield.exe cannot be started")
+                              : say("{} beside Starfield.exe cannot be loaded", runtime);
+        }
+        return result;
+    }
     std::vector<std::string> others;
     for (const auto& entry : entries_of(game.folder))
     {
@@ -250,71 +332,170 @@ layer sfse_layer(const layer_inputs& in)
     return result;
 }
 
-layer plugin_layer(const layer_inputs& in)
+namespace
 {
-    const auto& game = in.game;
-    const auto plugins = find_in_folder(game.folder, kPlugins);
-    const auto path = find_in_folder(game.folder, kPlugins / kPluginFile);
-    const auto shown = path_text(kPlugins / kPluginFile);
-    const auto version = game.target.game_version.text(".");
-    layer result{.path = shown};
-    const auto copies = other_copies(plugins);
-    if (!is_file(path))
+// How well a copy of Corbelwick serves this game: one that loads and names the game first, then
+// one that loads; the copy named Corbelwick.dll first of equals.
+int rank_of(const program_file& copy, const game_in_folder& game)
+{
+    if (copy.refusal || !is_corbelwick(copy))
     {
-        std::string fix =
-            say("install Corbelwick: put Corbelwick.dll in {} in the game's folder (with a mod "
-                "manager, deploy it there)",
-                path_text(kPlugins));
-        if (!copies.empty())
-        {
-            fix = say("rename {} to Corbelwick.dll", path_text(copies.front().filename()));
-        }
-        result.code = "plugin_missing";
-        result.text = say("{} is missing", shown);
-        result.add({.code = "plugin_missing",
-                    .text = say("there is no Corbelwick.dll in {}: SFSE has no Corbelwick to load",
-                                path_text(kPlugins)),
-                    .fix = fix,
-                    .path = shown});
-        return result;
+        return 0;
     }
-    const auto record = record_of(path);
-    if (!record || record->name != CORBELWICK_NAME)
+    return names_game(*copy.record, game.target.game_version) ? 2 : 1;
+}
+
+// The plugin's line from the copy of it that SFSE loads into this game, shown as `shown`.
+void judge_copy(const program_file& copy, const std::string& shown, const game_in_folder& game,
+                layer& result)
+{
+    const auto version = game.target.game_version.text(".");
+    result.path = shown;
+    if (copy.refusal)
+    {
+        result.code = "plugin_not_loadable";
+        result.text = say("{} cannot be loaded", shown);
+        result.add({.code = "plugin_not_loadable",
+                    .text = say("Windows refuses to load it (error 193): {}", refusal_text(copy)),
+                    .fix = say("install Corbelwick again"),
+                    .path = shown});
+        return;
+    }
+    if (!is_corbelwick(copy))
     {
         result.code = "plugin_no_record";
         result.text = say("{} is not Corbelwick", shown);
         result.add({.code = "plugin_no_record",
-                    .text = record ? say("its identity record names {}, not Corbelwick",
-                                         printable(record->name))
-                                   : say("it has no identity record that SFSE reads "
-                                         "(SFSEPlugin_Version): it is damaged, or another file"),
+                    .text = copy.record
+                                ? say("its identity record names {}, not Corbelwick",
+                                      printable(copy.record->name))
+                                : say("it has no identity record that SFSE reads "
+                                      "(SFSEPlugin_Version): it is damaged, or another file"),
                     .fix = say("install Corbelwick again"),
                     .path = shown});
-        return result;
+        return;
     }
+    const auto& record = *copy.record;
     result.text = say("{}: {} {} for Starfield {}", shown, CORBELWICK_NAME,
-                      release_text(record->version), versions_text(record->game_versions));
+                      release_text(record.version), versions_text(record.game_versions));
     result.code = "plugin_found";
-    if (!names_game(*record, game.target.game_version))
+    if (!names_game(record, game.target.game_version))
     {
         result.code = "plugin_other_game_version";
         result.add({.code = "plugin_other_game_version",
                     .text = say("it names only Starfield {} to SFSE, which does not load it in "
                                 "this game, Starfield {}",
-                                versions_text(record->game_versions), version),
+                                versions_text(record.game_versions), version),
                     .fix = say("use a Corbelwick release made for Starfield {}", version),
                     .path = shown});
     }
-    for (const auto& copy : copies)
+}
+} // namespace
+
+// SFSE loads every DLL of the plugins' folder, whatever its name: Corbelwick is the DLL whose
+// record names it, Corbelwick.dll or another. Of several, the one that serves the game best is
+// judged, and the others are told as copies to remove.
+layer plugin_layer(const layer_inputs& in)
+{
+    const auto& game = in.game;
+    const auto plugins = find_in_folder(game.folder, kPlugins);
+    const auto named_path = find_in_folder(game.folder, kPlugins / kPluginFile);
+    const auto shown = path_text(kPlugins / kPluginFile);
+    layer result{.path = shown};
+    const auto dlls = dlls_in(plugins);
+    // The path the game names it by, or on Windows, which gives it as asked, the entry of that
+    // name in whatever case.
+    auto found_named = std::find_if(
+        dlls.begin(), dlls.end(), [&](const program_file& dll) { return dll.path == named_path; });
+    if (found_named == dlls.end())
     {
-        const auto copy_shown = shown_in_plugins(copy);
+        found_named =
+            std::find_if(dlls.begin(), dlls.end(),
+                         [&](const program_file& dll) { return same_name(dll.path, kPluginFile); });
+    }
+    const program_file* named = found_named != dlls.end() ? &*found_named : nullptr;
+    std::vector<const program_file*> copies;
+    for (const auto& dll : dlls)
+    {
+        if (is_corbelwick(dll))
+        {
+            copies.push_back(&dll);
+        }
+    }
+    // The best copy; Corbelwick.dll when none is better, which then says what it is.
+    const program_file* chosen = named;
+    for (const auto* copy : copies)
+    {
+        if (!chosen || rank_of(*copy, game) > rank_of(*chosen, game))
+        {
+            chosen = copy;
+        }
+    }
+    if (!chosen)
+    {
+        result.code = "plugin_missing";
+        result.text = say("{} is missing", shown);
+        result.add(
+            {.code = "plugin_missing",
+             .text = say("there is no Corbelwick.dll in {}: SFSE has no Corbelwick to load",
+                         path_text(kPlugins)),
+             .fix = say("install Corbelwick: put Corbelwick.dll in {} in the game's folder (with "
+                        "a mod manager, deploy it there)",
+                        path_text(kPlugins)),
+             .path = shown});
+        return result;
+    }
+    judge_copy(*chosen, chosen == named ? shown : shown_in_plugins(chosen->path), game, result);
+
+    const auto chosen_name = path_text(chosen->path.filename());
+    if (chosen != named)
+    {
+        // Only where another file is there too is a rename worth its trouble.
+        const auto fix =
+            named ? say("remove Corbelwick.dll, then rename {} to Corbelwick.dll", chosen_name)
+            : copies.size() > 1
+                ? say("rename {} to Corbelwick.dll", chosen_name)
+                : say("none needed; before you install Corbelwick anew, remove {}, or SFSE "
+                      "loads both",
+                      chosen_name);
+        if (result.level != status::fail)
+        {
+            result.add({.code = "plugin_other_name",
+                        .level = status::warning,
+                        .text = say("Corbelwick is {}, under another name than Corbelwick.dll: "
+                                    "SFSE loads every DLL in {}, whatever its name",
+                                    shown_in_plugins(chosen->path), path_text(kPlugins)),
+                        .fix = fix,
+                        .path = shown_in_plugins(chosen->path)});
+        }
+        if (named)
+        {
+            // What the file under the plugin's name is, beside the copy that counts.
+            layer named_line;
+            judge_copy(*named, shown, game, named_line);
+            for (auto found : named_line.findings)
+            {
+                found.level = status::warning;
+                found.text = say("{}: {}", shown, found.text);
+                found.fix = fix;
+                result.add(std::move(found));
+            }
+        }
+    }
+    for (const auto* copy : copies)
+    {
+        if (copy == chosen || copy == named)
+        {
+            continue;
+        }
+        const auto copy_shown = shown_in_plugins(copy->path);
         result.add({.code = "plugin_second_copy",
                     .level = status::warning,
                     .text = say("{} is Corbelwick too: SFSE may load both, and both would write "
                                 "one log file",
                                 copy_shown),
-                    .fix = say("remove {} from {} and keep Corbelwick.dll",
-                               path_text(copy.filename()), path_text(kPlugins)),
+                    .fix = say("remove {} from {} and keep {}", path_text(copy->path.filename()),
+                               path_text(kPlugins), chosen_name),
                     .path = copy_shown});
     }
     return result;
@@ -344,7 +525,18 @@ layer library_layer(const layer_inputs& in)
     }
     else
     {
-        result.library(read_library(path, target.game_version));
+        // What is no regular file (a pipe, a device) is a fault of this layer on either system,
+        // and is never read.
+        std::optional<file_kind> kind;
+        const unique_c_file file(open_to_read(path, kind));
+        if (!file && kind)
+        {
+            result.not_a_file(not_regular(*kind));
+        }
+        else
+        {
+            result.library(read_library(path, target.game_version));
+        }
     }
     return result.as_layer();
 }

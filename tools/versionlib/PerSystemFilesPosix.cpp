@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <optional>
 
 namespace versionlib
@@ -18,7 +19,7 @@ std::FILE* open_file(const fs::path& path, bool for_writing)
     return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
 }
 
-std::FILE* open_to_read(const fs::path& path, std::optional<file_kind>& kind)
+std::FILE* open_to_read(const fs::path& path, std::optional<file_kind>& kind, std::uint64_t* size)
 {
     kind.reset();
     // Without O_NONBLOCK, opening a pipe waits for a writer; a regular file reads the same.
@@ -38,6 +39,10 @@ std::FILE* open_to_read(const fs::path& path, std::optional<file_kind>& kind)
         return nullptr;
     }
     kind = file_kind::other;
+    if (size)
+    {
+        *size = static_cast<std::uint64_t>(status.st_size);
+    }
     if (S_ISREG(status.st_mode))
     {
         kind = file_kind::regular;
@@ -102,6 +107,77 @@ fs::path find_in_folder(const fs::path& folder, const fs::path& relative)
         found /= *name;
     }
     return found;
+}
+
+std::optional<std::uint64_t> size_of(std::FILE* file)
+{
+    struct stat status
+    {
+    };
+    if (fstat(fileno(file), &status) != 0)
+    {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset)
+{
+    return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+           fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+bool read_at(std::FILE* file, std::uint64_t offset, std::span<std::byte> bytes, std::size_t& count)
+{
+    count = 0;
+    while (count < bytes.size())
+    {
+        const auto at = offset + count;
+        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        {
+            break;
+        }
+        const auto got = ::pread(fileno(file), bytes.data() + count, bytes.size() - count,
+                                 static_cast<off_t>(at));
+        if (got < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0)
+        {
+            break;
+        }
+        count += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::error_code create_new_file(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        return {errno, std::generic_category()};
+    }
+    ::close(fd);
+    return {};
+}
+
+std::optional<file_identity> identity_of(const fs::path& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0)
+    {
+        return std::nullopt;
+    }
+    return file_identity{static_cast<std::uint64_t>(status.st_dev),
+                         static_cast<std::uint64_t>(status.st_ino)};
 }
 
 file_kind kind_of(const fs::path& path, std::error_code& error)

@@ -6,7 +6,12 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+
+#include <cstdint>
 
 namespace versionlib
 {
@@ -36,7 +41,8 @@ std::FILE* open_file(const std::filesystem::path& path, bool for_writing)
 }
 
 // Windows opens no pipe that no server offers, so nothing here waits.
-std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_kind>& kind)
+std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_kind>& kind,
+                        std::uint64_t* size)
 {
     kind.reset();
     unique_c_file file(open_file(path, false));
@@ -46,7 +52,72 @@ std::FILE* open_to_read(const std::filesystem::path& path, std::optional<file_ki
     }
     // A directory does not open, so a file on disk is a regular one.
     kind = kind_by_type(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get()))));
+    if (size && kind == file_kind::regular)
+    {
+        const auto held = size_of(file.get());
+        if (!held)
+        {
+            kind.reset();
+            return nullptr;
+        }
+        *size = *held;
+    }
     return kind == file_kind::regular ? file.release() : nullptr;
+}
+
+std::optional<std::uint64_t> size_of(std::FILE* file)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &size))
+    {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset)
+{
+    return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+           _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+bool read_at(std::FILE* file, std::uint64_t offset, std::span<std::byte> bytes, std::size_t& count)
+{
+    count = 0;
+    if (!seek_to(file, offset))
+    {
+        return false;
+    }
+    count = std::fread(bytes.data(), 1, bytes.size(), file);
+    return !std::ferror(file);
+}
+
+// _O_CREAT | _O_EXCL is CreateFileW's CREATE_NEW, its failure told as errno, as on Linux.
+std::error_code create_new_file(const std::filesystem::path& path)
+{
+    int fd = -1;
+    if (const int error = _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                                    _SH_DENYRW, _S_IREAD | _S_IWRITE))
+    {
+        return {error, std::generic_category()};
+    }
+    _close(fd);
+    return {};
+}
+
+std::optional<file_identity> identity_of(const std::filesystem::path& path)
+{
+    // No access asked; a folder opens too, and a junction or link is followed to its target.
+    const unique_file file(
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info))
+    {
+        return std::nullopt;
+    }
+    return file_identity{info.dwVolumeSerialNumber,
+                         (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 // Windows compares the names itself.

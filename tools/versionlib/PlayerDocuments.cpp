@@ -8,14 +8,19 @@ namespace versionlib
 {
 namespace fs = std::filesystem;
 
+fs::path documents_starfield(const fs::path& documents)
+{
+    return documents / "My Games" / "Starfield";
+}
+
 fs::path documents_plugins(const fs::path& documents)
 {
-    return documents / "My Games" / "Starfield" / "Data" / "SFSE" / "Plugins";
+    return documents_starfield(documents) / "Data" / "SFSE" / "Plugins";
 }
 
 fs::path documents_logs(const fs::path& documents)
 {
-    return documents / "My Games" / "Starfield" / "SFSE" / "Logs";
+    return documents_starfield(documents) / "SFSE" / "Logs";
 }
 
 std::vector<fs::path> proton_documents(const fs::path& game_folder)

@@ -34,7 +34,8 @@ inline constexpr const char* kStarfieldAppId = "1716740";
 // steamapps/common/<name>: the game's own first, then the others; none when it lies elsewhere.
 std::vector<std::filesystem::path> proton_documents(const std::filesystem::path& game_folder);
 
-// The folders in My Games\Starfield under `documents`.
+// My Games\Starfield under `documents`, and the folders in it.
+std::filesystem::path documents_starfield(const std::filesystem::path& documents);
 std::filesystem::path documents_plugins(const std::filesystem::path& documents);
 std::filesystem::path documents_logs(const std::filesystem::path& documents);
 } // namespace versionlib

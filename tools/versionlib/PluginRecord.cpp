@@ -35,17 +35,18 @@ std::optional<T> value_in(std::span<const std::byte> bytes, std::uint64_t at)
     return value;
 }
 
-// A DLL's file read by relative virtual address, through its section headers.
+// A DLL's file read by relative virtual address, through its section headers, a piece at a
+// time: of another plugin's DLL only its headers, export directory and record are read.
 class mapped_file
 {
   public:
-    mapped_file(std::span<const std::byte> file, REL::image_headers headers)
-        : file_(file), headers_(std::move(headers))
+    mapped_file(const REL::file_bytes& read, REL::image_headers headers)
+        : read_(read), headers_(std::move(headers))
     {
     }
 
     // The `size` bytes at `address`, when they lie whole in one section's bytes in the file.
-    std::optional<std::span<const std::byte>> at(std::uint64_t address, std::uint64_t size) const
+    std::optional<std::vector<std::byte>> at(std::uint64_t address, std::uint64_t size) const
     {
         for (const auto& section : headers_.sections)
         {
@@ -55,9 +56,10 @@ class mapped_file
                                  std::min(section.raw_size, section.virtual_size), address, size))
             {
                 const auto offset = section.raw_offset + (address - section.virtual_address);
-                if (REL::range_holds(0, file_.size(), offset, size))
+                auto bytes = read_(offset, static_cast<std::size_t>(size));
+                if (bytes.size() == size)
                 {
-                    return file_.subspan(offset, size);
+                    return bytes;
                 }
             }
         }
@@ -87,7 +89,7 @@ class mapped_file
     }
 
   private:
-    std::span<const std::byte> file_;
+    const REL::file_bytes& read_;
     REL::image_headers headers_;
 };
 
@@ -136,14 +138,14 @@ REL::Version unpacked_version(std::uint32_t packed)
                         static_cast<std::uint16_t>(packed & 0xF));
 }
 
-std::optional<plugin_record> read_plugin_record(std::span<const std::byte> file)
+std::optional<plugin_record> read_plugin_record(const REL::file_bytes& read)
 {
-    auto headers = REL::read_image_headers(REL::bytes_of(file));
+    auto headers = REL::read_image_headers(read);
     if (!headers)
     {
         return std::nullopt;
     }
-    const mapped_file dll(file, std::move(*headers));
+    const mapped_file dll(read, std::move(*headers));
     const auto address = export_address(dll, kRecordExport);
     const auto bytes = address ? dll.at(*address, sizeof(SFSE::PluginVersionData)) : std::nullopt;
     if (!bytes)

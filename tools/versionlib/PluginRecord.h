@@ -1,5 +1,6 @@
 #pragma once
 
+#include "REL/ImageLayout.h"
 #include "REL/Version.h"
 
 #include <cstddef>
@@ -22,9 +23,9 @@ struct plugin_record
     std::vector<REL::Version> game_versions = {};
 };
 
-// The record of the DLL whose file holds `file`; none when the file is not a Windows program, has
-// no such export, or its record does not lie whole in the file.
-std::optional<plugin_record> read_plugin_record(std::span<const std::byte> file);
+// The record of the DLL whose file `read` reads by offset; none when the file is not a Windows
+// program, has no such export, or its record does not lie whole in the file.
+std::optional<plugin_record> read_plugin_record(const REL::file_bytes& read);
 
 // A version packed as SFSE packs it, unpacked.
 REL::Version unpacked_version(std::uint32_t packed);

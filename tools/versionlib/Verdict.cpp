@@ -100,10 +100,11 @@ void verdict::no_file(bool other_store_file)
             in_store()));
 }
 
-void verdict::not_a_file()
+void verdict::not_a_file(std::string_view what)
 {
     add("address_library_not_a_file",
-        say("something of that name exists but cannot be opened: a folder"),
+        what.empty() ? say("something of that name exists but cannot be opened: a folder")
+                     : say("something of that name exists but cannot be read: {}", what),
         say("remove it and install the address library file again"));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace versionlib
@@ -36,9 +37,9 @@ class verdict
     verdict(std::string file, check_target target, bool installed_plugin_judged = false);
 
     // What is at the file's place instead of a file: nothing, with or without the other store's
-    // file beside it, or a folder.
+    // file beside it, a folder, or `what` (a pipe, a device) when given.
     void no_file(bool other_store_file);
-    void not_a_file();
+    void not_a_file(std::string_view what = {});
     // The file is not the one the plugin reads in the game found.
     void not_read_by_plugin();
     // The file as the plugin reads it, and the ids it needs.

@@ -11,12 +11,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <random>
 #include <system_error>
+#include <utility>
 
 namespace versionlib
-{
-namespace
 {
 // Each kind's clause is a text of its own, so that every language words the whole of it.
 std::string_view not_regular(file_kind kind)
@@ -35,7 +36,6 @@ std::string_view not_regular(file_kind kind)
         return tr("it is a special file, not a regular file");
     }
 }
-} // namespace
 
 std::filesystem::path file_path(std::string_view path)
 {
@@ -48,19 +48,131 @@ std::string path_text(const std::filesystem::path& path)
     return {text.begin(), text.end()};
 }
 
-unique_c_file open_regular_file(const std::filesystem::path& path)
+namespace
+{
+// The file, or why it cannot be read: the system's error when it cannot be opened, the kind of
+// what is there when that is no regular file.
+unique_c_file open_or_say_why(const std::filesystem::path& path, std::string& why, bool& not_opened,
+                              std::uint64_t* size = nullptr)
 {
     std::optional<file_kind> kind;
-    unique_c_file file(open_to_read(path, kind));
-    if (file)
+    unique_c_file file(open_to_read(path, kind, size));
+    if (!file)
     {
-        return file;
+        not_opened = !kind;
+        why = kind ? std::string(not_regular(*kind)) : error_text(errno);
     }
-    if (!kind)
+    return file;
+}
+
+[[noreturn]] void fail_to_read(const std::filesystem::path& path, const std::string& why,
+                               bool not_opened)
+{
+    if (not_opened)
     {
-        fail("{}: cannot open: {}", printable(path_text(path)), error_text(errno));
+        fail("{}: cannot open: {}", printable(path_text(path)), why);
     }
-    fail("{}: cannot read: {}", printable(path_text(path)), not_regular(*kind));
+    fail("{}: cannot read: {}", printable(path_text(path)), why);
+}
+} // namespace
+
+unique_c_file open_regular_file(const std::filesystem::path& path)
+{
+    std::string why;
+    bool not_opened = false;
+    auto file = open_or_say_why(path, why, not_opened);
+    if (!file)
+    {
+        fail_to_read(path, why, not_opened);
+    }
+    return file;
+}
+
+regular_file::regular_file(std::filesystem::path path, unique_c_file file, std::uint64_t size)
+    : path_(std::move(path)), file_(std::move(file)), size_(size)
+{
+}
+
+regular_file::regular_file(const std::filesystem::path& path)
+{
+    std::string why;
+    bool not_opened = false;
+    auto opened = open(path, why, not_opened);
+    if (!opened)
+    {
+        fail_to_read(path, why, not_opened);
+    }
+    *this = std::move(*opened);
+}
+
+std::optional<regular_file> regular_file::open(const std::filesystem::path& path, std::string& why)
+{
+    bool not_opened = false;
+    return open(path, why, not_opened);
+}
+
+std::optional<regular_file> regular_file::open(const std::filesystem::path& path, std::string& why,
+                                               bool& not_opened)
+{
+    std::uint64_t size = 0;
+    auto file = open_or_say_why(path, why, not_opened, &size);
+    if (!file)
+    {
+        return std::nullopt;
+    }
+    return regular_file(path, std::move(file), size);
+}
+
+std::vector<std::byte> regular_file::read(std::uint64_t offset, std::size_t size) const
+{
+    std::vector<std::byte> bytes;
+    if (offset >= size_)
+    {
+        return bytes;
+    }
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset)));
+    std::size_t count = 0;
+    if (!read_at(file_.get(), offset, bytes, count))
+    {
+        fail("{}: cannot read: {}", printable(path_text(path_)), error_text(errno));
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+REL::file_bytes regular_file::pieces() const
+{
+    constexpr std::size_t kPiece = 4096;
+    // The pieces read so far, by their index; a header read touches a handful.
+    auto cache = std::make_shared<std::map<std::uint64_t, std::vector<std::byte>>>();
+    return [this, cache](std::uint64_t offset, std::size_t size)
+    {
+        std::vector<std::byte> bytes;
+        if (size > 16 * kPiece)
+        {
+            return read(offset, size);
+        }
+        while (bytes.size() < size && offset < size_)
+        {
+            const auto index = offset / kPiece;
+            auto found = cache->find(index);
+            if (found == cache->end())
+            {
+                found = cache->emplace(index, read(index * kPiece, kPiece)).first;
+            }
+            const auto& piece = found->second;
+            const auto within = static_cast<std::size_t>(offset - index * kPiece);
+            if (within >= piece.size())
+            {
+                break;
+            }
+            const auto taken = std::min(piece.size() - within, size - bytes.size());
+            bytes.insert(bytes.end(), piece.begin() + static_cast<std::ptrdiff_t>(within),
+                         piece.begin() + static_cast<std::ptrdiff_t>(within + taken));
+            offset += taken;
+        }
+        return bytes;
+    };
 }
 
 std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t limit)

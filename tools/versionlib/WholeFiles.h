@@ -1,10 +1,15 @@
 #pragma once
 
+#include "PerSystemFiles.h"
 #include "UniqueFile.h"
 
+#include "REL/ImageLayout.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,9 +24,42 @@ std::filesystem::path file_path(std::string_view path);
 // The path as UTF-8 text, as given.
 std::string path_text(const std::filesystem::path& path);
 
+// What a file of `kind` is instead of a regular file, for the player: "it is a pipe, not a
+// regular file".
+std::string_view not_regular(file_kind kind);
+
 // The regular file at `path`, open to read: what cannot be opened, or is not a regular file (a
 // pipe, a device), fails the command before anything is read.
 unique_c_file open_regular_file(const std::filesystem::path& path);
+
+// A regular file open to read by offset: the one way every file the checker reads is opened, so
+// that nothing but a regular file is read (no pipe waits, no device runs on), and each read is
+// bounded.
+class regular_file
+{
+  public:
+    // Fails the command, as open_regular_file does.
+    explicit regular_file(const std::filesystem::path& path);
+    // None when it cannot be opened or is not a regular file; `why` then says so: the system's
+    // error, or what it is instead.
+    static std::optional<regular_file> open(const std::filesystem::path& path, std::string& why);
+
+    std::uint64_t size() const { return size_; }
+    // The `size` bytes from `offset`, fewer where the file ends; a read error fails the command.
+    std::vector<std::byte> read(std::uint64_t offset, std::size_t size) const;
+    // The same as a reader of headers takes it, through pieces of 4 KiB read once each, so that
+    // many small reads cost a few.
+    REL::file_bytes pieces() const;
+
+  private:
+    regular_file(std::filesystem::path path, unique_c_file file, std::uint64_t size);
+    static std::optional<regular_file> open(const std::filesystem::path& path, std::string& why,
+                                            bool& not_opened);
+
+    std::filesystem::path path_;
+    unique_c_file file_;
+    std::uint64_t size_ = 0;
+};
 
 // The file's bytes, its first `limit` at most.
 std::vector<std::byte> read_file(const std::filesystem::path& path,
