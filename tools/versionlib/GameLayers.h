@@ -5,8 +5,10 @@
 #include "Translate.h"
 #include "Verdict.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -117,6 +119,23 @@ constexpr const layer_entry& entry_of(std::string_view key)
     }
     throw std::logic_error("no layer of that key");
 }
+
+// Each key once: a script tells the layers apart by them.
+constexpr bool keys_distinct()
+{
+    for (std::size_t one = 0; one < std::size(kLayers); ++one)
+    {
+        for (std::size_t other = one + 1; other < std::size(kLayers); ++other)
+        {
+            if (std::string_view(kLayers[one].key) == kLayers[other].key)
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(keys_distinct(), "two layers of one key");
 
 // The layer `found` as its entry names it: its key and its title in the player's language.
 layer named(layer found, const layer_entry& entry);
