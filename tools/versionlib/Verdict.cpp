@@ -1,6 +1,5 @@
 #include "Verdict.h"
 
-#include "ExitStatus.h"
 #include "Library.h"
 #include "PluginInfo.h"
 #include "REL/EntryLookup.h"
