@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the fuzzers for a while, SECONDS in all: run-fuzzer.sh BUILD_DIR [SECONDS]
 #
-# The address-library decoder, the largest of the three, gets two thirds of the time, and the
-# reader of version resources and the reader of Steam's list of libraries a half each of the rest
-# (a second at least). Each fuzzer works on a copy of its seed
+# The address-library decoder, the largest of the four, gets half of the time, and the reader of
+# version resources, the reader of Steam's list of libraries and the readers of Mod Organizer 2's
+# files a third each of the rest (a second at least). Each fuzzer works on a copy of its seed
 # corpus under BUILD_DIR/fuzz-run/NAME, so the committed seeds stay as they are while the inputs
 # it finds accumulate from run to run. Exits non-zero when one found a crash or a broken property;
 # the input that caused it is left in BUILD_DIR/fuzz-run/NAME/artifacts.
@@ -15,7 +15,8 @@ source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 version_resource_seconds=$((seconds / 6 > 0 ? seconds / 6 : 1))
 steam_libraries_seconds=$version_resource_seconds
-rest=$((seconds - version_resource_seconds - steam_libraries_seconds))
+mo2_files_seconds=$version_resource_seconds
+rest=$((seconds - version_resource_seconds - steam_libraries_seconds - mo2_files_seconds))
 address_library_seconds=$((rest > 0 ? rest : 1))
 
 # run_fuzzer NAME SEED_CORPUS SECONDS
@@ -61,5 +62,6 @@ run_fuzzer version_resource "$source_dir/tests/fuzz/version_resource_corpus" \
     "$version_resource_seconds"
 run_fuzzer steam_libraries "$source_dir/tests/fuzz/steam_libraries_corpus" \
     "$steam_libraries_seconds"
+run_fuzzer mo2_files "$source_dir/tests/fuzz/mo2_files_corpus" "$mo2_files_seconds"
 # The reader of .GamingRoot is small: a few seconds cover it, outside the shares above.
 run_fuzzer gaming_root "$source_dir/tests/versionlib/gaming-root" 5

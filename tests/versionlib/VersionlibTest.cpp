@@ -460,7 +460,7 @@ TEST_F(Versionlib, HelpGoesToStandardOutput)
     EXPECT_EQ(result.code, 0);
     EXPECT_TRUE(result.out.starts_with(
         R"(usage: versionlib check [GAME-FOLDER] [--game-version A.B.C.D] [--id N ...]
-                        [--documents FOLDER] [--json]
+                        [--documents FOLDER] [--mo2 FOLDER] [--json]
        versionlib check FILE [--game-version A.B.C.D] [--id N ...] [--json]
        versionlib dump FILE
        versionlib pack --game-version A.B.C.D [--pointer-size N] [--name TEXT] IN.csv OUT.bin

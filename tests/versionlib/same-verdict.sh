@@ -6,8 +6,9 @@
 # its "exit" is not the exit status, it says "bad JSON". The Windows build ends its lines with
 # CRLF and writes paths with backslashes, on drive Z: for the Linux root, the Linux build LF and
 # slashes; both outputs are compared with those taken alike and each Documents folder, which the
-# two find each its own way, written <Documents>, and are the same otherwise. Without a program
-# at LINUX it is skipped (exit status 77).
+# two find each its own way, written <Documents>, and are the same otherwise; a path in the
+# prefix WINEPREFIX's drive C: is written as the Windows build writes it. CHECK_OPTIONS, when
+# set, are more words for both checks. Without a program at LINUX it is skipped (exit status 77).
 #   same-verdict.sh LINUX COMMAND...
 set -u
 linux=$1
@@ -21,13 +22,16 @@ trap 'rm -rf "$out"' EXIT
 for form in text json; do
     option=
     [ $form = json ] && option=--json
-    "$linux" check $option >"$out/linux.$form"
+    # shellcheck disable=SC2086 # the options are words
+    "$linux" check $option ${CHECK_OPTIONS:-} >"$out/linux.$form"
     echo "exit status $?" >>"$out/linux.$form"
-    "$@" check $option >"$out/windows.$form"
+    # shellcheck disable=SC2086
+    "$@" check $option ${CHECK_OPTIONS:-} >"$out/windows.$form"
     echo "exit status $?" >>"$out/windows.$form"
     for build in linux windows; do
         sed -e 's/\\\\/\\/g' "$out/$build.$form" | tr '\\' '/' | tr -d '\r' |
-            sed -e 's#Z:/#/#g' -e 's#[^ "]*/Documents/My Games/#<Documents>/My Games/#g' \
+            sed -e "s#${WINEPREFIX:-/nonexistent}/drive_c/#C:/#g" -e 's#Z:/#/#g' \
+                -e 's#[^ "]*/Documents/My Games/#<Documents>/My Games/#g' \
                 >"$out/$build.$form.compared"
     done
     if ! cmp -s "$out/linux.$form.compared" "$out/windows.$form.compared"; then

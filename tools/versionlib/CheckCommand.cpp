@@ -12,6 +12,7 @@
 #include "GameSearch.h"
 #include "JsonReport.h"
 #include "Library.h"
+#include "Mo2Instance.h"
 #include "ParseNumber.h"
 #include "PerSystemFiles.h"
 #include "PlayerDocuments.h"
@@ -101,6 +102,23 @@ std::string_view as_meant(std::string_view given)
     return given;
 }
 
+// --mo2: an instance's folder, MO2's own for a portable one.
+std::optional<fs::path> mo2_option(const arguments& parsed)
+{
+    if (!parsed.mo2)
+    {
+        return std::nullopt;
+    }
+    auto folder = file_path(as_meant(*parsed.mo2));
+    if (!is_file(find_in_folder(folder, "ModOrganizer.ini")))
+    {
+        fail("check: --mo2 {}: there is no ModOrganizer.ini in that folder: give the folder of "
+             "Mod Organizer 2's instance, or MO2's own folder for a portable one",
+             printable(*parsed.mo2));
+    }
+    return folder;
+}
+
 check_options options_of(const arguments& parsed)
 {
     check_options options{.game_version = game_version_option("check", parsed),
@@ -120,7 +138,7 @@ check_options options_of(const arguments& parsed)
 } // namespace
 
 game_report check_game(const fs::path& folder, std::string_view shown_folder,
-                       const check_options& options)
+                       const check_options& options, mo2_start* mo2)
 {
     if (!has_executable(folder))
     {
@@ -130,7 +148,8 @@ game_report check_game(const fs::path& folder, std::string_view shown_folder,
     }
     game_in_folder game{.folder = folder,
                         .shown = std::string(shown_folder),
-                        .target = describe_game(folder, options.game_version)};
+                        .target = describe_game(folder, options.game_version),
+                        .view = mo2 ? std::move(mo2->view) : data_view(folder)};
     game.target.more_ids = options.ids;
     documents_folders documents;
     if (options.documents)
@@ -143,10 +162,31 @@ game_report check_game(const fs::path& folder, std::string_view shown_folder,
     }
 
     game_report report{.folder = game.shown};
-    const layer_inputs inputs{.game = game, .documents = documents};
+    const layer_inputs inputs{.game = game, .documents = documents, .mo2 = mo2};
     for (const auto& entry : kLayers)
     {
-        report.layers.push_back(named(entry.check(inputs), entry));
+        if (entry.when == layer_when::always)
+        {
+            report.layers.push_back(named(entry.check(inputs), entry));
+        }
+    }
+    if (mo2)
+    {
+        // The view's own layers are checked against the others, and stand where the list has them.
+        auto in_view = inputs;
+        in_view.seen = &report.layers;
+        for (std::size_t index = 0; index < std::size(kLayers); ++index)
+        {
+            const auto& entry = kLayers[index];
+            if (entry.when == layer_when::in_mo2_view)
+            {
+                auto found = named(entry.check(in_view), entry);
+                report.layers.insert(report.layers.begin() + static_cast<std::ptrdiff_t>(index),
+                                     std::move(found));
+            }
+        }
+        report.mo2_instance = mo2->instance;
+        report.mo2_profile = mo2->profile;
     }
     return report;
 }
@@ -162,6 +202,30 @@ namespace
 {
 // A file alone is reported as the address library's layer.
 constexpr const layer_entry& kLibraryEntry = entry_of("address_library");
+
+// The game in `folder` as each instance of Mod Organizer 2 in `found` that starts it does, a
+// report each; the game alone when none does. gamePath names the game as a folder on disk: a
+// link or another spelling of it is the same game.
+std::vector<game_report> check_game_and_instances(const fs::path& folder, std::string_view shown,
+                                                  const check_options& options,
+                                                  const mo2_search& found)
+{
+    std::vector<game_report> reports;
+    const auto identity = folder_identity(folder);
+    for (const auto& instance : found.instances)
+    {
+        if (instance.game && folder_identity(*instance.game) == identity)
+        {
+            auto start = start_of(instance, folder);
+            reports.push_back(check_game(folder, shown, options, &start));
+        }
+    }
+    if (reports.empty())
+    {
+        reports.push_back(check_game(folder, shown, options));
+    }
+    return reports;
+}
 
 // The file `shown` names, and the game around it when there is one: a report of the file's kind,
 // its one layer the file's.
@@ -214,35 +278,104 @@ void write_on_screen(const std::string& text, const report& found, std::ostream&
 int run_check(const arguments& parsed, std::ostream& out)
 {
     const auto options = options_of(parsed);
+    const auto mo2 = mo2_option(parsed);
     report found;
-    if (parsed.positional.empty())
+    // The text for the screen, laid out once it is whole; for a script the lines that say where
+    // each game was found are left out of the JSON.
+    std::ostringstream text;
+    const auto on_screen = [&]
     {
-        // The game around the current folder, or each one installed, a block each; for a script
-        // the lines that say where each was found are left out of the JSON.
-        std::ostringstream where;
-        const auto on_screen = [&]
+        if (!parsed.json)
+        {
+            write_on_screen(text.str(), found, out);
+        }
+    };
+    // Each game's reports into `found` and the text; their worst status.
+    const auto take = [&](std::vector<game_report> games, const std::vector<std::string>& passed)
+    {
+        for (const auto& line : passed)
+        {
+            if (std::find(found.passed_over.begin(), found.passed_over.end(), line) ==
+                found.passed_over.end())
+            {
+                found.passed_over.push_back(line);
+                text << line << '\n';
+            }
+        }
+        int worst = kVersionlibOk;
+        for (std::size_t index = 0; index < games.size(); ++index)
         {
             if (!parsed.json)
             {
-                write_on_screen(where.str(), found, out);
+                if (index > 0)
+                {
+                    text << '\n';
+                }
+                write_text(games[index], text);
             }
-        };
+            worst = std::max(worst, games[index].exit_status());
+            found.games.push_back(std::move(games[index]));
+        }
+        return worst;
+    };
+    const auto finish = [&](int worst)
+    {
+        if (parsed.json)
+        {
+            write_json(found, out);
+        }
+        on_screen();
+        return worst;
+    };
+    if (parsed.positional.empty() && mo2)
+    {
+        // The game the instance given starts.
+        const auto instances = find_instances(mo2, {});
+        const auto& instance = instances.instances.front();
+        if (!instance.game || !has_executable(*instance.game))
+        {
+            fail("check: --mo2 {}: its gamePath, {}, holds no Starfield.exe",
+                 printable(*parsed.mo2), printable(instance.settings.game_path.value_or("")));
+        }
+        return finish(take(
+            check_game_and_instances(*instance.game, path_text(*instance.game), options, instances),
+            {}));
+    }
+    if (parsed.positional.empty())
+    {
+        // The game around the current folder, or each one installed, a block each. The instances
+        // are those of every game found, so that a copy an instance names is checked with it.
+        std::optional<mo2_search> of_all;
         int worst = kVersionlibOk;
         try
         {
-            worst = check_games_found(where,
-                                      [&](const fs::path& folder)
-                                      {
-                                          auto game =
-                                              check_game(folder, path_text(folder), options);
-                                          if (!parsed.json)
-                                          {
-                                              write_text(game, where);
-                                          }
-                                          const int exit = game.exit_status();
-                                          found.games.push_back(std::move(game));
-                                          return exit;
-                                      });
+            worst = check_games_found(
+                text,
+                [&](const fs::path& folder)
+                {
+                    const auto instances =
+                        of_all ? *of_all : find_instances(std::nullopt, {folder});
+                    return take(
+                        check_game_and_instances(folder, path_text(folder), options, instances),
+                        instances.passed_over);
+                },
+                [&](const std::vector<fs::path>& games)
+                {
+                    // The copies of the game that instances start, each a game of its own.
+                    std::vector<found_game> copies;
+                    of_all = find_instances(std::nullopt, games);
+                    for (const auto& instance : of_all->instances)
+                    {
+                        if (instance.game && has_executable(*instance.game))
+                        {
+                            copies.push_back(
+                                {*instance.game,
+                                 say("Starfield in {}, the game of Mod Organizer 2's instance {}",
+                                     path_text(*instance.game), path_text(instance.folder))});
+                        }
+                    }
+                    return copies;
+                });
         }
         catch (const command_error&)
         {
@@ -251,31 +384,21 @@ int run_check(const arguments& parsed, std::ostream& out)
             out.flush();
             throw;
         }
-        if (parsed.json)
-        {
-            write_json(found, out);
-        }
-        on_screen();
-        return worst;
+        return finish(worst);
     }
 
     const auto given = as_meant(parsed.positional[0]);
     std::error_code ignored;
-    // A file alone, or the game in a folder.
-    found.games.push_back(fs::is_directory(file_path(given), ignored)
-                              ? check_game(file_path(given), given, options)
-                              : check_file(given, options));
-    if (parsed.json)
+    if (!fs::is_directory(file_path(given), ignored))
     {
-        write_json(found, out);
+        // A file alone: a report of the file's kind.
+        take({check_file(given, options)}, {});
+        return finish(found.exit_status());
     }
-    else
-    {
-        std::ostringstream text;
-        write_text(found.games.front(), text);
-        write_on_screen(text.str(), found, out);
-    }
-    return found.exit_status();
+    const auto folder = file_path(given);
+    const auto instances = find_instances(mo2, {folder});
+    take(check_game_and_instances(folder, given, options, instances), instances.passed_over);
+    return finish(found.exit_status());
 }
 } // namespace
 

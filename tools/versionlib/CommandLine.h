@@ -24,6 +24,7 @@ struct arguments
     std::optional<std::string_view> name;
     std::vector<std::string_view> ids;
     std::optional<std::string_view> documents;
+    std::optional<std::string_view> mo2;
     bool json = false;
 };
 
@@ -56,6 +57,7 @@ inline constexpr option kOptions[] = {
     {"--name", "TEXT", &arguments::name, kPack},
     {"--id", "N", &arguments::ids, kCheckGame | kCheckFile},
     {"--documents", "FOLDER", &arguments::documents, kCheckGame},
+    {"--mo2", "FOLDER", &arguments::mo2, kCheckGame},
     {"--json", "", &arguments::json, kCheckGame | kCheckFile},
 };
 

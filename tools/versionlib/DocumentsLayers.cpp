@@ -128,7 +128,7 @@ layer documents_data_layer(const layer_inputs& in)
             continue;
         }
         // One file under two names, a hard link or a linked folder further in: the game's own.
-        const auto in_game_folder = find_in_folder(game.folder, kPlugins / file.filename());
+        const auto in_game_folder = game.view.find(kPlugins / file.filename()).path;
         if (const auto identity = identity_of(file);
             identity && identity == identity_of(in_game_folder))
         {

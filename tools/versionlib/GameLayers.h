@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mo2View.h"
 #include "PlayerDocuments.h"
 #include "Report.h"
 #include "Translate.h"
@@ -27,7 +28,11 @@ struct game_in_folder
     std::filesystem::path folder;
     std::string shown; // the folder as the player gave it
     check_target target;
+    // What the game sees of its folder: the folder alone, or Mod Organizer 2's view of it.
+    data_view view = data_view(std::filesystem::path());
 };
+
+struct mo2_start;
 
 // What check is told besides the game's folder.
 struct check_options
@@ -40,17 +45,22 @@ struct check_options
 // The game in `folder`, shown as `shown`, checked layer by layer: one game's block of the
 // report. A folder without the game, or a game whose executable cannot be read, fails the
 // command.
+// Given `mo2`, the game as that instance of Mod Organizer 2 starts it; its view moves into the
+// check.
 game_report check_game(const std::filesystem::path& folder, std::string_view shown,
-                       const check_options& options);
+                       const check_options& options, mo2_start* mo2 = nullptr);
 
 // The plugin's file name in Data\SFSE\Plugins, and the name its record gives.
 inline constexpr std::string_view kPluginFile = "Corbelwick.dll";
 
-// What each layer is checked against: the game and the player's Documents.
+// What each layer is checked against: the game and the player's Documents; in Mod Organizer 2's
+// view the instance's start too, and the layers found before the view's own.
 struct layer_inputs
 {
     const game_in_folder& game;
     const documents_folders& documents;
+    const mo2_start* mo2 = nullptr;
+    const std::vector<layer>* seen = nullptr;
 };
 
 layer game_layer(const layer_inputs& in);
@@ -58,19 +68,39 @@ layer sfse_layer(const layer_inputs& in);
 layer plugin_layer(const layer_inputs& in);
 layer library_layer(const layer_inputs& in);
 
+// Mod Organizer 2's view (Mo2Layers.cpp): its instance and profile, its damaged files, and what a
+// start from the game's own folder would lack against the view's layers `seen`.
+layer mo2_layer(const layer_inputs& in);
+// What the view tells of the file at `relative`, shown as `shown`, in `result`: the unticked
+// mods that hold it when it is missing, the files it hides when it is there.
+void add_view_notes(const game_in_folder& game, const std::filesystem::path& relative,
+                    const std::string& shown, layer& result);
+// A file's origin in the view, on the layer or finding that names it.
+void set_origin(const game_in_folder& game, const view_source& from, layer& result);
+
 layer documents_data_layer(const layer_inputs& in);
 layer log_folder_layer(const layer_inputs& in);
 layer last_start_layer(const layer_inputs& in);
 
+// When a layer is checked: for every game, or only in Mod Organizer 2's view, after the others
+// and against what they found.
+enum class layer_when
+{
+    always,
+    in_mo2_view,
+};
+
 // One layer of the list: its stable key (the JSON's "layer"), its title, the function that checks
 // it, and its lines of --help, which follow the title's column there (each line after the first
-// starts under the first). The title and the help are the English texts, translated where shown.
+// starts under the first); none for a layer --help tells in a piece of its own. The title and the
+// help are the English texts, translated where shown.
 struct layer_entry
 {
     const char* key;
     std::string_view title;
     layer (*check)(const layer_inputs& in);
     std::string_view help;
+    layer_when when = layer_when::always;
 };
 
 // The layers in the order the game meets them: check_game's order, --help's and the report's. A
@@ -79,6 +109,8 @@ inline constexpr layer_entry kLayers[] = {
     {"game", marked("game"), game_layer,
      marked("its version, read from Starfield.exe, and its store (Steam when\n"
             "steam_api64.dll is beside it, else the Microsoft Store)")},
+    // --help tells of Mod Organizer 2 in a piece of its own.
+    {"mod_organizer", marked("Mod Organizer 2"), mo2_layer, {}, layer_when::in_mo2_view},
     {"sfse", marked("SFSE"), sfse_layer,
      marked("sfse_loader.exe and the runtime for the game's version, such as\n"
             "sfse_1_10_32.dll for 1.10.32.0, beside Starfield.exe (for the\n"

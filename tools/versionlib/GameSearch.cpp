@@ -243,8 +243,9 @@ std::optional<fs::path> game_folder_around(const fs::path& here)
     return std::nullopt;
 }
 
-int check_games_found(std::ostream& out,
-                      const std::function<int(const std::filesystem::path&)>& check_one)
+int check_games_found(
+    std::ostream& out, const std::function<int(const std::filesystem::path&)>& check_one,
+    const std::function<std::vector<found_game>(const std::vector<std::filesystem::path>&)>& more)
 {
     const auto here = fs::current_path();
     if (const auto around = game_folder_around(here))
@@ -257,7 +258,25 @@ int check_games_found(std::ostream& out,
         return check_one(*around);
     }
 
-    const auto search = search_games(places_to_search());
+    auto search = search_games(places_to_search());
+    if (more)
+    {
+        std::vector<fs::path> folders;
+        for (const auto& game : search.games)
+        {
+            folders.push_back(game.folder);
+        }
+        for (auto& extra : more(folders))
+        {
+            const auto identity = folder_identity(extra.folder);
+            if (std::none_of(search.games.begin(), search.games.end(),
+                             [&](const auto& game)
+                             { return folder_identity(game.folder) == identity; }))
+            {
+                search.games.push_back(std::move(extra));
+            }
+        }
+    }
     for (const auto& line : search.unreadable)
     {
         out << line << '\n';

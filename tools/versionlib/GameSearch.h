@@ -72,6 +72,10 @@ std::string example_game_folder();
 // games are installed, each through `check_one` (its exit status), in blocks of their own after a
 // line that says where it is. The exit status is the worst of theirs. Nothing found fails the
 // command after a line for each place looked in.
-int check_games_found(std::ostream& out,
-                      const std::function<int(const std::filesystem::path&)>& check_one);
+// `more`, when given, adds the games it finds from the games found (Mod Organizer 2's copies of
+// the game), each checked once however many ways it is reached.
+int check_games_found(
+    std::ostream& out, const std::function<int(const std::filesystem::path&)>& check_one,
+    const std::function<std::vector<found_game>(const std::vector<std::filesystem::path>&)>& more =
+        nullptr);
 } // namespace versionlib

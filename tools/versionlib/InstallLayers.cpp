@@ -31,6 +31,12 @@ std::string shown_in_plugins(const fs::path& name)
     return path_text(kPlugins / name.filename());
 }
 
+// The same, with the mod it comes from in Mod Organizer 2's view.
+std::string shown_in_view(const game_in_folder& game, const fs::path& path)
+{
+    return shown_from(shown_in_plugins(path), game.view.source_of(path));
+}
+
 // The runtime SFSE loads for the game version: sfse_1_10_32.dll for 1.10.32.0.
 std::string runtime_name(const REL::Version& version)
 {
@@ -131,11 +137,12 @@ bool names_game(const plugin_record& record, const REL::Version& game)
 }
 
 // Every DLL of the plugins' folder, as SFSE loads them: whatever their names.
-std::vector<program_file> dlls_in(const fs::path& plugins)
+std::vector<program_file> dlls_in(const game_in_folder& game)
 {
     std::vector<program_file> found;
-    for (const auto& entry : entries_of(plugins))
+    for (const auto& file : game.view.entries(kPlugins))
     {
+        const auto& entry = file.path;
         if (ascii_lowered(path_text(entry.filename())).ends_with(".dll"))
         {
             if (auto dll = inspect(entry, REL::image_kind::dll))
@@ -150,8 +157,7 @@ std::vector<program_file> dlls_in(const fs::path& plugins)
 // The files and folders of the plugins' folder whose names are near `wanted`'s, the address
 // library's: a browser's " (1)" copy, a doubled ".bin", another version's file, the folder an
 // unpacked archive left; each named with what to do.
-void add_near_names(const game_in_folder& game, const fs::path& plugins, const fs::path& wanted,
-                    verdict& result)
+void add_near_names(const game_in_folder& game, const fs::path& wanted, verdict& result)
 {
     const auto wanted_name = path_text(wanted.filename());
     const auto other_name = path_text(
@@ -159,12 +165,13 @@ void add_near_names(const game_in_folder& game, const fs::path& plugins, const f
     const auto rename = [&](const fs::path& entry)
     {
         result.near_name(say("{} is the address library for this game under another name",
-                             shown_in_plugins(entry)),
+                             shown_in_view(game, entry)),
                          say("rename {} to {}", path_text(entry.filename()), wanted_name),
-                         shown_in_plugins(entry));
+                         shown_in_view(game, entry));
     };
-    for (const auto& entry : entries_of(plugins))
+    for (const auto& file : game.view.entries(kPlugins))
     {
+        const auto& entry = file.path;
         const auto name = ascii_lowered(path_text(entry.filename()));
         if (!name.starts_with("versionlib") || same_name(entry, other_name))
         {
@@ -177,10 +184,10 @@ void add_near_names(const game_in_folder& game, const fs::path& plugins, const f
             {
                 result.near_name(
                     say("{} is a folder, as an unpacked archive leaves it, with {} inside",
-                        shown_in_plugins(entry), wanted_name),
+                        shown_in_view(game, entry), wanted_name),
                     say("move {} out of {} into {}", wanted_name, path_text(entry.filename()),
                         path_text(kPlugins)),
-                    shown_in_plugins(entry));
+                    shown_in_view(game, entry));
             }
             continue;
         }
@@ -204,10 +211,10 @@ void add_near_names(const game_in_folder& game, const fs::path& plugins, const f
             {
                 result.near_name(
                     say("{} is the address library for Starfield {}, another game version",
-                        shown_in_plugins(entry), checked.header.version.text(".")),
+                        shown_in_view(game, entry), checked.header.version.text(".")),
                     say("install the Address Library for SFSE plugins for {} and your store ({})",
                         game.target.game_version.text("."), store_name(*game.target.platform)),
-                    shown_in_plugins(entry));
+                    shown_in_view(game, entry));
             }
         }
         catch (const command_error&)
@@ -234,9 +241,10 @@ layer sfse_layer(const layer_inputs& in)
     const auto version = game.target.game_version.text(".");
     const auto runtime = runtime_name(game.target.game_version);
     const bool store = *game.target.platform == store::MicrosoftStore;
-    const auto loader_file =
-        inspect(find_in_folder(game.folder, "sfse_loader.exe"), REL::image_kind::executable);
-    const auto runtime_file = inspect(find_in_folder(game.folder, runtime), REL::image_kind::dll);
+    const auto loader_found = game.view.find("sfse_loader.exe");
+    const auto runtime_found = game.view.find(runtime);
+    const auto loader_file = inspect(loader_found.path, REL::image_kind::executable);
+    const auto runtime_file = inspect(runtime_found.path, REL::image_kind::dll);
     const bool loader = loader_file.has_value();
     const bool has_runtime = runtime_file.has_value();
     layer result{.code = "sfse_found"};
@@ -274,11 +282,29 @@ layer sfse_layer(const layer_inputs& in)
                               ? say("sfse_loader.exe beside Starfield.exe cannot be started")
                               : say("{} beside Starfield.exe cannot be loaded", runtime);
         }
+        // Through a mod's Root folder, each named with its mod.
+        for (const auto& [name, found] :
+             {std::pair<std::string, const view_file*>{"sfse_loader.exe", &loader_found},
+              {runtime, &runtime_found}})
+        {
+            if (found->from.is != view_source::kind::game)
+            {
+                layer origin{};
+                set_origin(game, found->from, origin);
+                result.add({.code = "sfse_from_mod",
+                            .level = status::info,
+                            .text = shown_from(name, found->from),
+                            .path = name,
+                            .from = origin.from,
+                            .mod = origin.mod});
+            }
+        }
         return result;
     }
     std::vector<std::string> others;
-    for (const auto& entry : entries_of(game.folder))
+    for (const auto& file : game.view.entries({}))
     {
+        const auto& entry = file.path;
         const auto name = ascii_lowered(path_text(entry.filename()));
         if (name.starts_with("sfse_") && name.ends_with(".dll") && name != "sfse_loader.dll" &&
             !same_name(entry, runtime))
@@ -325,6 +351,8 @@ layer sfse_layer(const layer_inputs& in)
                                "there is none yet, wait for it",
                                version, runtime)});
     }
+    add_view_notes(game, loader ? fs::path(runtime) : fs::path("sfse_loader.exe"),
+                   loader ? runtime : std::string("sfse_loader.exe"), result);
     result.code = result.findings.front().code;
     result.text = !loader && !has_runtime ? say("not installed beside Starfield.exe")
                   : loader                ? say("{} is missing beside Starfield.exe", runtime)
@@ -398,11 +426,12 @@ void judge_copy(const program_file& copy, const std::string& shown, const game_i
 layer plugin_layer(const layer_inputs& in)
 {
     const auto& game = in.game;
-    const auto plugins = find_in_folder(game.folder, kPlugins);
-    const auto named_path = find_in_folder(game.folder, kPlugins / kPluginFile);
+    const auto named_path = game.view.find(kPlugins / kPluginFile).path;
     const auto shown = path_text(kPlugins / kPluginFile);
+    // The file under the plugin's name as the player reads it: in MO2's view with its mod.
+    const auto named_shown = shown_from(shown, game.view.source_of(named_path));
     layer result{.path = shown};
-    const auto dlls = dlls_in(plugins);
+    const auto dlls = dlls_in(game);
     // The path the game names it by, or on Windows, which gives it as asked, the entry of that
     // name in whatever case.
     auto found_named = std::find_if(
@@ -443,9 +472,11 @@ layer plugin_layer(const layer_inputs& in)
                         "a mod manager, deploy it there)",
                         path_text(kPlugins)),
              .path = shown});
+        add_view_notes(game, kPlugins / kPluginFile, named_shown, result);
         return result;
     }
-    judge_copy(*chosen, chosen == named ? shown : shown_in_plugins(chosen->path), game, result);
+    judge_copy(*chosen, chosen == named ? named_shown : shown_in_view(game, chosen->path), game,
+               result);
 
     const auto chosen_name = path_text(chosen->path.filename());
     if (chosen != named)
@@ -464,7 +495,7 @@ layer plugin_layer(const layer_inputs& in)
                         .level = status::warning,
                         .text = say("Corbelwick is {}, under another name than Corbelwick.dll: "
                                     "SFSE loads every DLL in {}, whatever its name",
-                                    shown_in_plugins(chosen->path), path_text(kPlugins)),
+                                    shown_in_view(game, chosen->path), path_text(kPlugins)),
                         .fix = fix,
                         .path = shown_in_plugins(chosen->path)});
         }
@@ -472,11 +503,11 @@ layer plugin_layer(const layer_inputs& in)
         {
             // What the file under the plugin's name is, beside the copy that counts.
             layer named_line;
-            judge_copy(*named, shown, game, named_line);
+            judge_copy(*named, named_shown, game, named_line);
             for (auto found : named_line.findings)
             {
                 found.level = status::warning;
-                found.text = say("{}: {}", shown, found.text);
+                found.text = say("{}: {}", named_shown, found.text);
                 found.fix = fix;
                 result.add(std::move(found));
             }
@@ -488,7 +519,7 @@ layer plugin_layer(const layer_inputs& in)
         {
             continue;
         }
-        const auto copy_shown = shown_in_plugins(copy->path);
+        const auto copy_shown = shown_in_view(game, copy->path);
         result.add({.code = "plugin_second_copy",
                     .level = status::warning,
                     .text = say("{} is Corbelwick too: SFSE may load both, and both would write "
@@ -496,8 +527,14 @@ layer plugin_layer(const layer_inputs& in)
                                 copy_shown),
                     .fix = say("remove {} from {} and keep {}", path_text(copy->path.filename()),
                                path_text(kPlugins), chosen_name),
-                    .path = copy_shown});
+                    .path = shown_in_plugins(copy->path)});
+        layer origin{};
+        set_origin(game, game.view.source_of(copy->path), origin);
+        result.findings.back().from = origin.from;
+        result.findings.back().mod = origin.mod;
     }
+    set_origin(game, game.view.source_of(chosen->path), result);
+    add_view_notes(game, kPlugins / kPluginFile, named_shown, result);
     return result;
 }
 
@@ -506,18 +543,22 @@ layer library_layer(const layer_inputs& in)
     const auto& game = in.game;
     const auto& target = game.target;
     const auto relative = library_path(target.game_version, *target.platform);
-    const auto path = find_in_folder(game.folder, relative);
-    verdict result(path_text(relative), target, true);
+    const auto file = game.view.find(relative);
+    const auto& path = file.path;
+    const auto shown = shown_from(path_text(relative), file.from);
+    verdict result(shown, target, true);
     // Whatever else is there, or a status that cannot be read, is for the read to tell.
     std::error_code ignored;
     const auto status = fs::status(path, ignored);
     if (status.type() == fs::file_type::not_found)
     {
         result.no_file(
-            fs::exists(find_in_folder(game.folder, library_path(target.game_version,
-                                                                other_store(*target.platform))),
-                       ignored));
-        add_near_names(game, find_in_folder(game.folder, kPlugins), relative, result);
+            fs::exists(
+                game.view.find(library_path(target.game_version, other_store(*target.platform)))
+                    .path,
+                ignored),
+            game.view.is_mod_organizer());
+        add_near_names(game, relative, result);
     }
     else if (status.type() == fs::file_type::directory)
     {
@@ -538,6 +579,9 @@ layer library_layer(const layer_inputs& in)
             result.library(read_library(path, target.game_version));
         }
     }
-    return result.as_layer();
+    auto seen = result.as_layer();
+    set_origin(game, file.from, seen);
+    add_view_notes(game, relative, shown, seen);
+    return seen;
 }
 } // namespace versionlib

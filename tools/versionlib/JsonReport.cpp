@@ -18,6 +18,19 @@ void put_path(json& object, const std::optional<std::string>& path)
     }
 }
 
+void put_origin(json& object, const std::optional<std::string>& from,
+                const std::optional<std::string>& mod)
+{
+    if (from)
+    {
+        object["from"] = *from;
+    }
+    if (mod)
+    {
+        object["mod"] = *mod;
+    }
+}
+
 json finding_json(const finding& found)
 {
     json object = {
@@ -27,6 +40,7 @@ json finding_json(const finding& found)
         object["fix"] = found.fix;
     }
     put_path(object, found.path);
+    put_origin(object, found.from, found.mod);
     return object;
 }
 
@@ -37,6 +51,7 @@ json layer_json(const layer& each)
                    {"code", each.code},
                    {"text", each.text}};
     put_path(object, each.path);
+    put_origin(object, each.from, each.mod);
     object["findings"] = json::array();
     for (const auto& found : each.findings)
     {
@@ -50,6 +65,11 @@ json game_json(const game_report& game)
     json object;
     object["folder"] = game.folder ? json(*game.folder) : json(nullptr);
     object["exit"] = game.exit_status();
+    if (game.mo2_instance)
+    {
+        object["mo2"] = {{"instance", *game.mo2_instance},
+                         {"profile", game.mo2_profile.value_or("")}};
+    }
     const auto* fault = game.first_fault();
     object["verdict"] = {{"status", fault ? "fail" : "ok"},
                          {"code", verdict_code(game)},
@@ -78,6 +98,10 @@ void write_json(const report& found, std::ostream& out)
     for (const auto& game : found.games)
     {
         object["games"].push_back(game_json(game));
+    }
+    if (!found.passed_over.empty())
+    {
+        object["mo2_passed_over"] = found.passed_over;
     }
     write(object, out);
 }

@@ -28,6 +28,10 @@ struct finding
     std::string fix = {}; // empty when there is nothing to do
     // The file or folder it is about, as shown, when it names one.
     std::optional<std::string> path = std::nullopt;
+    // Where that file comes from in Mod Organizer 2's view: "mod" (with the mod's name in MO2's
+    // list), "overwrite" or "game"; none outside such a view.
+    std::optional<std::string> from = std::nullopt;
+    std::optional<std::string> mod = std::nullopt;
     // A log's line that the text quotes as the log has it, when it quotes one.
     std::optional<std::string> quote = std::nullopt;
 };
@@ -41,6 +45,8 @@ struct layer
     std::string code = {}; // stable, for the line itself
     std::string text = {};
     std::optional<std::string> path = std::nullopt;
+    std::optional<std::string> from = std::nullopt; // as a finding's
+    std::optional<std::string> mod = std::nullopt;
     std::vector<finding> findings = {};
     std::optional<std::string> quote = std::nullopt; // as a finding's
 
@@ -65,6 +71,9 @@ struct game_report
     report_kind kind = report_kind::game;
     std::optional<std::string> folder = {}; // as shown; none for a file checked outside a game
     std::vector<layer> layers = {};
+    // The instance of Mod Organizer 2 whose view was checked, and its profile.
+    std::optional<std::string> mo2_instance = {};
+    std::optional<std::string> mo2_profile = {};
 
     int exit_status() const;
     // The last start's log says the game runs in English.
@@ -76,6 +85,8 @@ struct game_report
 struct report
 {
     std::vector<game_report> games = {};
+    // Each instance of Mod Organizer 2 that could not be read, as a line for the player.
+    std::vector<std::string> passed_over = {};
 
     // The worst of the games'.
     int exit_status() const;

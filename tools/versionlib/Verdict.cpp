@@ -78,7 +78,7 @@ void verdict::add(std::string code, std::string text, std::string fix)
     problems_.push_back({.code = std::move(code), .text = std::move(text), .fix = std::move(fix)});
 }
 
-void verdict::no_file(bool other_store_file)
+void verdict::no_file(bool other_store_file, bool in_mod_organizer)
 {
     missing_ = true;
     std::string beside;
@@ -94,9 +94,13 @@ void verdict::no_file(bool other_store_file)
     add(other_store_file ? "address_library_other_store_only" : "address_library_missing",
         say("there is no address library for this game version and store in {}{}",
             path_text(plugins_folder()), beside),
-        say("install the Address Library for SFSE plugins for {}; with Mod Organizer 2, run "
-            "versionlib from MO2 (add it as an executable), where it sees the mods' files",
-            in_store()));
+        in_mod_organizer
+            ? say("install the Address Library for SFSE plugins for {} as a mod of Mod Organizer "
+                  "2, and tick it",
+                  in_store())
+            : say("install the Address Library for SFSE plugins for {}; with Mod Organizer 2, run "
+                  "versionlib from MO2 (add it as an executable), where it sees the mods' files",
+                  in_store()));
 }
 
 void verdict::not_a_file(std::string_view what)

@@ -37,8 +37,9 @@ class verdict
     verdict(std::string file, check_target target, bool installed_plugin_judged = false);
 
     // What is at the file's place instead of a file: nothing, with or without the other store's
-    // file beside it, a folder, or `what` (a pipe, a device) when given.
-    void no_file(bool other_store_file);
+    // file beside it, a folder, or `what` (a pipe, a device) when given. In Mod Organizer 2's
+    // view (`in_mod_organizer`) the missing file's fix is a ticked mod that holds it.
+    void no_file(bool other_store_file, bool in_mod_organizer = false);
     void not_a_file(std::string_view what = {});
     // The file is not the one the plugin reads in the game found.
     void not_read_by_plugin();

@@ -77,6 +77,15 @@ constexpr std::string_view kUsage[] = {
          and may be repeated. --json writes the same findings as one JSON object, with the
          exit status as "exit", the games, their layers and a stable code for each finding.
 )"),
+    marked(
+        R"(         Mod Organizer 2: when an instance of MO2 for Starfield starts the game (its gamePath
+         is the game's folder), check judges the game as MO2 shows it: its Data, then each
+         mod ticked in the instance's selected profile from the lowest priority to the
+         highest, then overwrite; a mod's Root folder stands for the game's folder. A file
+         from a mod names it. The instances are found in %LOCALAPPDATA%\ModOrganizer (on
+         Linux in the game's Proton prefix, Wine's and SteamTinkerLaunch's), a portable one
+         in the current folder; --mo2 names the folder of an instance, or MO2's own folder.
+)"),
     marked(R"(  dump   prints FILE's header, then "id,offset" and one line per entry in id order
          (id in decimal, offset in 0x-hexadecimal)
 )"),
@@ -210,7 +219,10 @@ int run(std::span<const std::string_view> args, std::ostream& out)
         }
         for (const auto& entry : kLayers)
         {
-            out << help_lines(entry);
+            if (!entry.help.empty())
+            {
+                out << help_lines(entry);
+            }
         }
         for (const auto piece : std::span(kUsage).subspan(kLayersAfter))
         {
