@@ -16,7 +16,9 @@
 // versionlib check and the plugin give one verdict on an address library: check says OK exactly
 // when the game with the plugin ends with "patching done.", and FAIL exactly when the plugin
 // stops or ends the game in its fatal path. Each library is written by the stand-in into a game
-// folder of its own, played there once with the plugin, then checked there.
+// folder of its own, played there once with the plugin, then checked there. The same agreement
+// over the other layers' faults, each in a fixture folder checked by both builds before the next
+// start, is the table of versionlib_agreement tests in tests/versionlib/CMakeLists.txt.
 namespace
 {
 namespace fs = std::filesystem;

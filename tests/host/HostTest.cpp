@@ -90,8 +90,10 @@ TEST_F(HostRun, MessagesOfOtherTypesLeaveNothingInTheLog)
 
 TEST_F(HostRun, EachLoadStartsTheLogAfreshInFoldersItCreates)
 {
-    // Down to My Games, each folder goes only when empty: nothing but this plugin's log is lost.
+    // Down to My Games, each folder goes only when empty: nothing but this plugin's log and the
+    // stand-in's SFSE log is lost.
     auto folder = plugin_log_path().parent_path();
+    fs::remove(folder / L"sfse.txt");
     for (const auto* name : {L"Logs", L"SFSE", L"Starfield", L"My Games"})
     {
         ASSERT_EQ(folder.filename(), name);

@@ -1,8 +1,14 @@
 // Stand-in for Starfield with its script-extender host. As the game it holds the settings, the
 // functions and the patched byte the plugin reaches, and writes its own address library into
-// Data\SFSE\Plugins; as the host it loads the plugins from there (or the one named with
-// --plugin), hands each the host's load interface and delivers the host's messages to their
-// listeners. It prints what happened, a line each, and what the game looks like before and after.
+// Data\SFSE\Plugins; as the host it loads the plugins from there as SFSE does, every file whose
+// name ends in .dll whatever its case (or the one named with --plugin), hands each the host's load
+// interface and delivers the host's messages to their listeners. A plugin that does not load is
+// told and passed over. It prints what happened, a line each, and what the game looks like before
+// and after. A start with plugins to load writes SFSE's log anew,
+// Documents\My Games\Starfield\SFSE\Logs\sfse.txt, a line for each plugin in the shapes SFSE gives
+// them: loaded correctly, couldn't load with the Windows error, disabled as incompatible with the
+// runtime, no version data, reported as incompatible during load. It cannot show what only the real
+// SFSE and loader do: their other lines, and the loader's refusals that Wine does not make.
 //
 //   --language CODE            sLanguage:General is CODE, in the INI collection
 //   --pref-language CODE       sLanguage:General is CODE, in the INI preference collection only
@@ -36,6 +42,10 @@
 //   --fail-file-status         the plugin's file status queries fail with "access denied"
 //   --fail-virtual-protect N   the plugin's Nth protection change fails
 //   --plugin PATH              load this plugin alone
+//   --sfse-files               as SFSE started by its loader: the plugins load only when
+//                              sfse_loader.exe and the runtime for the game version
+//                              (sfse_A_B_C.dll) lie beside Starfield.exe, each a file Windows
+//                              maps as an image
 //   --interface-version ID=V   the interface record ID reports version V
 //   --missing-interface ID     the host offers no interface ID
 //   --refuse-registration      the host refuses every listener
@@ -69,12 +79,15 @@
 #include "SFSE/PluginVersionData.h"
 #include "support/FakeGame.h"
 #include "support/GameVersion.h"
+#include "util/AsciiCase.h"
 #include "util/Text.h"
 #include "util/UniqueHandle.h"
 
 #include <fmt/format.h>
 
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -86,6 +99,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -114,6 +128,7 @@ std::string utf8(std::wstring_view text)
 struct Options
 {
     std::vector<fs::path> plugins;
+    bool sfse_files = false;
     std::map<std::uint32_t, std::uint32_t> interface_versions{
         {1, MessagingInterface::kVersion},
         {2, SFSE::TrampolineInterface::kVersion},
@@ -238,6 +253,10 @@ Options parse_options(int argc, wchar_t** argv)
         if (flag == L"--plugin")
         {
             options.plugins.push_back(value());
+        }
+        else if (flag == L"--sfse-files")
+        {
+            options.sfse_files = true;
         }
         else if (flag == L"--interface-version")
         {
@@ -370,7 +389,8 @@ Options parse_options(int argc, wchar_t** argv)
         {
             for (const auto& entry : fs::directory_iterator(folder))
             {
-                if (entry.path().extension() == ".dll")
+                if (equal_but_for_ascii_case(std::wstring_view(entry.path().extension().native()),
+                                             std::wstring_view(L".dll")))
                 {
                     options.plugins.push_back(entry.path());
                 }
@@ -564,21 +584,101 @@ DWORD WINAPI fail_module_file_name(HMODULE, LPWSTR, DWORD)
     return 0;
 }
 
+// SFSE's log of this start, written line by line as SFSE writes it; none when the Documents
+// folder or its log folder cannot be had.
+class SfseLog
+{
+  public:
+    void open()
+    {
+        unique_cotaskmem_string documents;
+        if (FAILED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, documents.put())))
+        {
+            return;
+        }
+        const auto folder =
+            fs::path(documents.get()) / L"My Games" / L"Starfield" / L"SFSE" / L"Logs";
+        std::error_code error;
+        fs::create_directories(folder, error);
+        file_.reset(_wfopen((folder / L"sfse.txt").c_str(), L"wb"));
+    }
+
+    void line(std::string_view text)
+    {
+        if (file_)
+        {
+            std::fwrite(text.data(), 1, text.size(), file_.get());
+            std::fwrite("\r\n", 1, 2, file_.get());
+            std::fflush(file_.get());
+        }
+    }
+
+  private:
+    struct closer
+    {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, closer> file_;
+};
+
+SfseLog& sfse_log()
+{
+    static SfseLog log;
+    return log;
+}
+
+// The record SFSE prints after a plugin's path: its record version, name and version.
+std::string record_text(const SFSE::PluginVersionData* info)
+{
+    return info ? fmt::format("({:08X} {} {:08X})", info->recordVersion,
+                              std::string(info->pluginName,
+                                          strnlen(info->pluginName, sizeof info->pluginName)),
+                              info->pluginVersion)
+                : "(00000000  00000000)";
+}
+
+// Whether the record names the game's version, as SFSE's runtime packs its own, among those it
+// runs in.
+bool runs_in_this_game(const SFSE::PluginVersionData& info)
+{
+    const auto game =
+        SFSE::PackVersion(kGameVersion[0], kGameVersion[1], kGameVersion[2], kGameVersion[3]);
+    return std::find(std::begin(info.gameVersions), std::end(info.gameVersions), game) !=
+           std::end(info.gameVersions);
+}
+
+// Loads the plugin at `path` as SFSE does; false when it is passed over.
 bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
 {
     auto& state = host();
-    report(fmt::format("loading {}", utf8(path.wstring())));
+    const auto shown = utf8(path.wstring());
+    report(fmt::format("loading {}", shown));
+    sfse_log().line(fmt::format("checking plugin {}", shown));
     const HMODULE module = LoadLibraryW(path.c_str());
     if (!module)
     {
-        report(fmt::format("cannot load the plugin: error {}", GetLastError()));
+        const auto error = GetLastError();
+        report(fmt::format("cannot load the plugin: error {}", error));
+        sfse_log().line(fmt::format("couldn't load plugin {} (Error {})", shown, error));
         return false;
     }
-    if (const auto* info = reinterpret_cast<const SFSE::PluginVersionData*>(
-            GetProcAddress(module, "SFSEPlugin_Version")))
+    const auto* info = reinterpret_cast<const SFSE::PluginVersionData*>(
+        GetProcAddress(module, "SFSEPlugin_Version"));
+    if (!info)
     {
-        report(fmt::format("plugin {} by {}, version {:#010x}", info->pluginName, info->author,
-                           info->pluginVersion));
+        report("the plugin has no SFSEPlugin_Version");
+        sfse_log().line(fmt::format("plugin {} {} no version data", shown, record_text(info)));
+        return false;
+    }
+    report(fmt::format("plugin {} by {}, version {:#010x}", info->pluginName, info->author,
+                       info->pluginVersion));
+    if (!runs_in_this_game(*info))
+    {
+        report("the plugin names another game version");
+        sfse_log().line(fmt::format("plugin {} {} disabled, incompatible with current runtime "
+                                    "version",
+                                    shown, record_text(info)));
+        return false;
     }
     hook_import(module, "USER32.dll", "MessageBoxW", reinterpret_cast<void*>(&show_message_box));
     hook_import(module, "KERNEL32.dll", "MapViewOfFile",
@@ -616,6 +716,8 @@ bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
     if (!load)
     {
         report("the plugin has no SFSEPlugin_Load");
+        sfse_log().line(fmt::format("plugin {} {} reported as incompatible during load", shown,
+                                    record_text(info)));
         return false;
     }
     SFSE::LoadInterface load_interface{};
@@ -625,6 +727,31 @@ bool load_plugin(const fs::path& path, SFSE::PluginHandle handle)
     state.plugins.push_back(module);
     const bool loaded = load(state.options.null_load_interface ? nullptr : &load_interface);
     report(fmt::format("SFSEPlugin_Load returned {}", loaded));
+    sfse_log().line(
+        fmt::format("plugin {} {} {}", shown, record_text(info),
+                    loaded ? "loaded correctly" : "reported as incompatible during load"));
+    return true;
+}
+
+// SFSE's own files beside the game, when the options ask for them: the loader that starts the
+// game and the runtime it puts into it, each a file Windows maps as an image.
+bool sfse_files_in_place()
+{
+    const auto runtime =
+        fmt::format("sfse_{}_{}_{}.dll", kGameVersion[0], kGameVersion[1], kGameVersion[2]);
+    for (const auto& file : {std::string("sfse_loader.exe"), runtime})
+    {
+        const HMODULE image =
+            LoadLibraryExW((fs::current_path() / file).c_str(), nullptr,
+                           LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+        if (!image)
+        {
+            report(fmt::format("SFSE: {} cannot be mapped: error {}; no plugin loads", file,
+                               GetLastError()));
+            return false;
+        }
+        FreeLibrary(image);
+    }
     return true;
 }
 
@@ -1024,11 +1151,16 @@ int wmain(int argc, wchar_t** argv)
     report_game("before");
 
     SFSE::PluginHandle handle = 1;
-    for (const auto& plugin : host().options.plugins)
+    if (!host().options.sfse_files || sfse_files_in_place())
     {
-        if (!load_plugin(plugin, handle++))
+        // SFSE writes its log anew at each start that has plugins to load.
+        if (!host().options.plugins.empty())
         {
-            return 2;
+            sfse_log().open();
+        }
+        for (const auto& plugin : host().options.plugins)
+        {
+            load_plugin(plugin, handle++);
         }
     }
     for (const auto type : host().options.messages)

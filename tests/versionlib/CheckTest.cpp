@@ -30,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -1122,6 +1123,19 @@ namespace
 const std::string kOk = "OK: everything Corbelwick needs is in place; at the next start SFSE "
                         "loads it, and it changes the game unless the game runs in English";
 
+const std::string kOkInEnglish =
+    "OK: everything Corbelwick needs is in place; at the next start SFSE loads it, and it "
+    "changes the game unless the game runs in English, as it did at the last start: then "
+    "Corbelwick changes nothing";
+
+// A plugin's log of a start that patched, and SFSE's line of a start where Windows refused it.
+const std::string kPatched =
+    "[2026-12-30 20:00:00.001] [SFSE] [info] [Main.cpp:54] [Load] loaded\r\n"
+    "[2026-12-30 20:00:09.250] [SFSE] [info] [PatchSequence.cpp:141] [HandleOnPostDataLoad] "
+    "patching done.\r\n";
+const std::string kRefused193 = "plugin Data\\SFSE\\Plugins\\Corbelwick.dll (00000001 "
+                                "Corbelwick 01000000) couldn't load plugin 193 (handle 0)";
+
 void remove_at(VersionlibLayers&, const std::string&);
 
 std::vector<layer_case> layer_cases()
@@ -1510,6 +1524,147 @@ std::vector<layer_case> layer_cases()
          .verdict_code = "ok",
          .finding_code = "sfse_log_line",
          .log_folder_code = "log_folder_writable"},
+        {.what = "no Corbelwick.log, and SFSE's log of the last start: it could not load the "
+                 "plugin",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at(logs)));
+             t.write(logs + "sfse.txt", "SFSE runtime: initialize\r\n" + kRefused193 + "\r\n");
+         },
+         .code = 1,
+         .lines = {"  last start: FAIL: " + logs +
+                       "sfse.txt: SFSE did not load Corbelwick at the last start",
+                   "    problem: sfse.txt: \"" + kRefused193 +
+                       "\": Windows could not load it, error 193: it is not a valid 64-bit DLL "
+                       "(damaged, cut short, or another file)",
+                   "    fix: install Corbelwick.dll again from its archive"},
+         .verdict = "FAIL: last start: " + logs +
+                    "sfse.txt: SFSE did not load Corbelwick at the last start",
+         .verdict_code = "sfse_not_64_bit_dll",
+         .log_folder_code = "log_folder_writable"},
+        {.what = "an old Corbelwick.log that patched, and a newer sfse.txt that disabled the "
+                 "plugin",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at(logs)));
+             t.write(logs + "Corbelwick.log", kPatched);
+             fs::last_write_time(utf8_path(t.at(logs + "Corbelwick.log")),
+                                 fs::file_time_type::clock::now() - std::chrono::hours(24));
+             t.write(logs + "sfse.txt",
+                     "plugin Corbelwick.dll (00000001 Corbelwick 01000000) disabled, "
+                     "incompatible with current runtime version\r\n");
+         },
+         .code = 1,
+         .lines = {"    problem: sfse.txt: \"plugin Corbelwick.dll (00000001 Corbelwick "
+                   "01000000) disabled, incompatible with current runtime version\": SFSE "
+                   "disabled Corbelwick as incompatible with the game version it runs in",
+                   "    from an earlier start: " + logs +
+                       "Corbelwick.log, 2026-12-30 20:00:09.250: [2026-12-30 20:00:09.250] "
+                       "[SFSE] [info] [PatchSequence.cpp:141] [HandleOnPostDataLoad] patching "
+                       "done."},
+         .verdict = "FAIL: last start: " + logs +
+                    "sfse.txt: SFSE did not load Corbelwick at the last start",
+         .verdict_code = "sfse_incompatible",
+         .finding_code = "last_start_earlier_log",
+         .log_folder_code = "log_folder_writable"},
+        {.what = "an old refusal in sfse.txt, and a newer Corbelwick.log that patched",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at(logs)));
+             t.write(logs + "sfse.txt", kRefused193 + "\r\n");
+             fs::last_write_time(utf8_path(t.at(logs + "sfse.txt")),
+                                 fs::file_time_type::clock::now() - std::chrono::hours(24));
+             t.write(logs + "Corbelwick.log", kPatched);
+         },
+         .code = 0,
+         .lines = {"  last start: " + logs +
+                       "Corbelwick.log, 2026-12-30 20:00:09.250: [2026-12-30 20:00:09.250] "
+                       "[SFSE] [info] [PatchSequence.cpp:141] [HandleOnPostDataLoad] patching "
+                       "done.",
+                   "    sfse.txt: \"" + kRefused193 +
+                       "\": Windows could not load it, error 193: it is not a valid 64-bit DLL "
+                       "(damaged, cut short, or another file)"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "sfse_not_64_bit_dll",
+         .log_folder_code = "log_folder_writable"},
+        {.what = "a refusal from before the game changed decides nothing",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at(logs)));
+             t.write(logs + "sfse.txt", kRefused193 + "\r\n");
+             fs::last_write_time(utf8_path(t.at(logs + "sfse.txt")),
+                                 fs::file_time_type::clock::now() - std::chrono::hours(24));
+         },
+         .code = 0,
+         .lines = {"  last start: " + logs +
+                       "sfse.txt: SFSE's log is the last start's; Corbelwick wrote none at that "
+                       "start",
+                   "    the last start is from before Starfield.exe changed (a game update "
+                   "since): its logs tell nothing of the next start",
+                   "    sfse.txt: \"" + kRefused193 +
+                       "\": Windows could not load it, error 193: it is not a valid 64-bit DLL "
+                       "(damaged, cut short, or another file)"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "last_start_from_before",
+         .log_folder_code = "log_folder_writable"},
+#ifndef _WIN32
+        // An archive's files keep their old modification time when unpacked: the plugin put in
+        // after the refusal counts from when it arrived, its status change time here. On Windows
+        // that is its creation time, which Wine gives as the modification time: Wine cannot show
+        // it.
+        {.what = "a refusal from before a plugin unpacked since decides nothing",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at(logs)));
+             t.write(logs + "sfse.txt", kRefused193 + "\r\n");
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             remove_at(t, std::string(plugins) + "Corbelwick.dll");
+             t.write(std::string(plugins) + "Corbelwick.dll", corbelwick_dll());
+             fs::last_write_time(utf8_path(t.at(std::string(plugins) + "Corbelwick.dll")),
+                                 fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+         },
+         .code = 0,
+         .lines = {"    the last start is from before Corbelwick.dll changed (a new Corbelwick "
+                   "since): its logs tell nothing of the next start"},
+         .verdict = kOk,
+         .verdict_code = "ok",
+         .finding_code = "sfse_not_64_bit_dll",
+         .log_folder_code = "log_folder_writable"},
+#endif
+        // The first record and the last run of a log longer than what is read of it.
+        {.what = "a log of more than 16 MiB",
+         .change =
+             [=](auto& t)
+         {
+             fs::create_directories(utf8_path(t.at(logs)));
+             std::string log = "[2026-12-30 19:00:00.001] [SFSE] [info] [Logger.cpp:84] "
+                               "Corbelwick 1.0.0\r\n";
+             const std::string filler = "[2026-12-30 19:00:00.002] [SFSE] [info] "
+                                        "[Main.cpp:54] [HandleOnPostDataLoad] patching done.\r\n";
+             while (log.size() < (17u << 20))
+             {
+                 log += filler;
+             }
+             t.write(logs + "Corbelwick.log",
+                     log + "[2026-12-30 20:00:00.001] [SFSE] [error] [PatchSequence.cpp:42] "
+                           "[HandleOnPostDataLoad] LanguageIndex [1] is English. Shutting "
+                           "down.\r\n");
+         },
+         .code = 0,
+         .lines = {"  last start: " + logs +
+                   "Corbelwick.log, 2026-12-30 20:00:00.001: [2026-12-30 20:00:00.001] [SFSE] "
+                   "[error] [PatchSequence.cpp:42] [HandleOnPostDataLoad] LanguageIndex [1] is "
+                   "English. Shutting down."},
+         .verdict = kOkInEnglish,
+         .verdict_code = "ok_runs_in_english",
+         .log_folder_code = "log_folder_writable"},
         {.what = "a last start in English",
          .change =
              [=](auto& t)
@@ -1844,6 +1999,25 @@ TEST_F(VersionlibLayers, FindsTheGamesProtonPrefixAndTheNewestLogOfItsLibrary)
     EXPECT_EQ(layers[6]["path"],
               at(documents("3141592") + "/My Games/Starfield/SFSE/Logs/Corbelwick.log"));
     EXPECT_EQ(parsed["games"][0]["verdict"]["code"], "ok_runs_in_english");
+}
+#endif
+
+#ifndef _WIN32
+// A Linux folder's name may hold bytes that are no UTF-8: --json stays JSON all the same, those
+// bytes replaced.
+TEST_F(VersionlibLayers, JsonIsValidForAFolderNameThatIsNotUtf8)
+{
+    const std::string folder = "@Star\xff\xfe"
+                               "field";
+    good_game(true, folder);
+    const auto result = run({"check", folder, "--documents", "@Documents", "--json"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    nlohmann::json parsed;
+    ASSERT_NO_THROW(parsed = nlohmann::json::parse(result.out)) << result.out;
+    EXPECT_EQ(parsed["exit"], 0);
+    EXPECT_NE(std::string(parsed["games"][0]["folder"]).find("Star\uFFFD\uFFFDfield"),
+              std::string::npos)
+        << parsed["games"][0]["folder"];
 }
 #endif
 

@@ -7,6 +7,8 @@
 #   unwritable  the log folder on a file system where no file can be made
 #   link        the Documents Data folder a symbolic link to the game's Data folder DATA, as
 #               Vortex makes it a junction on Windows (Wine makes no junctions)
+#   refused     SFSE's log alone, of a start at which Windows refused the plugin (access
+#               denied), dated a day ahead so that it is newer than any game folder
 #   documents.sh PREFIX STATE [PLUGIN | DATA]
 set -eu
 prefix=$1 state=$2
@@ -38,6 +40,12 @@ unwritable)
 link)
     mkdir -p "$starfield"
     ln -s "$3" "$starfield/Data"
+    ;;
+refused)
+    mkdir -p "$starfield/SFSE/Logs"
+    printf 'SFSE runtime: initialize\r\nplugin Data\\SFSE\\Plugins\\Corbelwick.dll (00000001 Corbelwick 01000000) couldn'"'"'t load plugin 5 (handle 0)\r\n' \
+        >"$starfield/SFSE/Logs/sfse.txt"
+    touch -d tomorrow "$starfield/SFSE/Logs/sfse.txt"
     ;;
 *)
     echo "documents.sh: unknown state $state"

@@ -15,6 +15,9 @@
 #                               own library
 #   DIR/empty-home              a home without Steam
 #   DIR/xbox                    the Xbox app's copy, without an address library
+#   DIR/two-home, DIR/steam-two a Linux home and a Windows Steam folder whose lists name Steam's
+#                               own library, without the game, then DIR/lib3, whose copy lacks
+#                               its address library, then DIR/lib2: the failing game first
 #   steam-folders.sh DIR STANDIN STEAM_DLL PLUGIN RUNTIME EMULATOR...
 set -eu
 dir=$1 standin=$2 steam_dll=$3 plugin=$4 runtime=$5
@@ -58,6 +61,10 @@ list "$dir/home/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/li
     "$nl" "$dir/home/.var/app/com.valvesoftware.Steam/.local/share/Steam" "$dir/lib2"
 list "$dir/steam/steamapps/libraryfolders.vdf" "$crlf" "$(windows "$dir/lib1")" \
     "$(windows "$dir/lib2")"
+two=$dir/two-home/.local/share/Steam
+list "$two/steamapps/libraryfolders.vdf" "$nl" "$two" "$dir/lib3" "$dir/lib2"
+list "$dir/steam-two/steamapps/libraryfolders.vdf" "$crlf" "$(windows "$dir/steam-two")" \
+    "$(windows "$dir/lib3")" "$(windows "$dir/lib2")"
 
 damaged=$dir/damaged/.local/share/Steam
 list "$damaged/steamapps/libraryfolders.vdf" "$nl" "$damaged" "$dir/lib2"
@@ -69,5 +76,8 @@ for library in "$dir/lib2" "$damaged"; do
         "$plugin" "$runtime" "" "" "$@"
     mkdir -p "$library/steamapps/compatdata/1716740/pfx/drive_c/users/steamuser/Documents"
 done
+"$here/game-folder.sh" "$dir/lib3/steamapps/common/Starfield" "$standin" "$steam_dll" "$plugin" \
+    "$runtime" "--keep-address-library" "" "$@"
+mkdir -p "$dir/lib3/steamapps/compatdata/1716740/pfx/drive_c/users/steamuser/Documents"
 "$here/game-folder.sh" "$dir/xbox" "$standin" none "$plugin" "$runtime" \
     "--keep-address-library" "" "$@"

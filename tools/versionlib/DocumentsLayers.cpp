@@ -5,6 +5,7 @@
 #include "GameLayers.h"
 #include "LastStart.h"
 #include "PerSystemFiles.h"
+#include "PluginInfo.h"
 #include "Translate.h"
 #include "UniqueFile.h"
 #include "WholeFiles.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The logs are read up to this much: their last records are what is told.
+// Of each log its first line and this much of its end are read: a long log's last run is there.
 constexpr std::size_t kMostLogBytes = 16u << 20;
 
 const fs::path kPlugins = plugins_folder();
@@ -60,13 +61,9 @@ std::optional<std::string> cannot_write_in(const fs::path& folder)
     return error_text(made);
 }
 
-std::string text_of(const std::vector<std::byte>& bytes)
-{
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// The newest Corbelwick.log of the log folders of `documents`.
-std::optional<fs::path> newest_log(const documents_folders& documents)
+// The log folder of `documents` that holds the newest log, Corbelwick's or SFSE's: that of the
+// last start, where SFSE started from shortcuts of their own runs in prefixes of their own.
+std::optional<fs::path> newest_logs(const documents_folders& documents)
 {
     std::vector<fs::path> folders{*documents.game};
     folders.insert(folders.end(), documents.others.begin(), documents.others.end());
@@ -74,16 +71,140 @@ std::optional<fs::path> newest_log(const documents_folders& documents)
     fs::file_time_type newest_time{};
     for (const auto& folder : folders)
     {
-        const auto log = find_in_folder(documents_logs(folder), "Corbelwick.log");
-        std::error_code error;
-        const auto time = fs::last_write_time(log, error);
-        if (!error && is_file(log) && (!newest || time > newest_time))
+        const auto logs = documents_logs(folder);
+        for (const auto* name : {"Corbelwick.log", "sfse.txt"})
         {
-            newest = log;
-            newest_time = time;
+            const auto log = find_in_folder(logs, name);
+            std::error_code error;
+            const auto time = fs::last_write_time(log, error);
+            if (!error && is_file(log) && (!newest || time > newest_time))
+            {
+                newest = log.parent_path();
+                newest_time = time;
+            }
         }
     }
     return newest;
+}
+
+// A log of the log folder: where it is, its time, and its text as far as it is read.
+struct log_file
+{
+    fs::path path;
+    fs::file_time_type time;
+    std::string text;
+};
+
+std::optional<log_file> log_in(const fs::path& folder, std::string_view name)
+{
+    const auto path = find_in_folder(folder, name);
+    std::error_code error;
+    const auto time = fs::last_write_time(path, error);
+    if (error || !is_file(path))
+    {
+        return std::nullopt;
+    }
+    return log_file{path, time, read_log(path, kMostLogBytes)};
+}
+
+// What SFSE's line says of the plugin, and what to do, for the lines that tell that SFSE did
+// not take it; the code names the kind.
+struct refusal
+{
+    const char* code;
+    std::string meaning;
+    std::string fix;
+};
+
+refusal refusal_of(const sfse_line& line)
+{
+    const auto reinstall = say("install {} again from its archive", kPluginFile);
+    const auto other_release = say("install the Corbelwick release made for your game's version; "
+                                   "after a game update, wait for one");
+    switch (line.kind)
+    {
+    case sfse_line_kind::incompatible:
+        return {"sfse_incompatible",
+                say("SFSE disabled Corbelwick as incompatible with the game version it runs in"),
+                other_release};
+    case sfse_line_kind::refused_in_query:
+    case sfse_line_kind::refused_in_load:
+        return {"sfse_reported_incompatible",
+                say("SFSE took Corbelwick's own answer as incompatible with this game"),
+                other_release};
+    case sfse_line_kind::no_version_data:
+        return {"sfse_no_version_data",
+                say("SFSE found no version data in it (its identity record, SFSEPlugin_Version): "
+                    "it is damaged, or another file"),
+                reinstall};
+    case sfse_line_kind::fatal_while_loading:
+        return {"sfse_fatal_error",
+                say("SFSE disabled Corbelwick after a fatal error while loading it"),
+                say("{}; if it stays, see what Corbelwick.log says", reinstall)};
+    default:
+        break;
+    }
+    switch (line.error.value_or(0))
+    {
+    case 126:
+        return {"sfse_missing_file",
+                say("Windows could not load it, error 126: a file it needs is missing"),
+                say("{}; Corbelwick needs no DLL but Windows' own, so if it stays, let Windows "
+                    "Update finish",
+                    reinstall)};
+    case 193:
+        return {"sfse_not_64_bit_dll",
+                say("Windows could not load it, error 193: it is not a valid 64-bit DLL "
+                    "(damaged, cut short, or another file)"),
+                reinstall};
+    case 5:
+        return {"sfse_access_denied",
+                say("Windows could not load it, error 5: access denied, often by an antivirus"),
+                say("let your antivirus allow {} (restore it from quarantine when it is there), "
+                    "then start the game again",
+                    kPluginFile)};
+    default:
+        break;
+    }
+    return {"sfse_load_error",
+            line.error ? say("Windows could not load it, error {}", *line.error)
+                       : say("Windows could not load it"),
+            reinstall};
+}
+
+// The game's files whose change since a start makes its logs tell nothing of the next one, each
+// with what such a change is.
+std::optional<finding> change_since(const game_in_folder& game, fs::file_time_type start)
+{
+    const std::pair<fs::path, std::string_view> files[] = {
+        {executable_in(game.folder), tr("a game update since")},
+        {find_in_folder(game.folder, runtime_name(game.target.game_version)),
+         tr("a new SFSE since")},
+        {find_in_folder(game.folder, kPlugins / kPluginFile), tr("a new Corbelwick since")}};
+    for (const auto& [file, what] : files)
+    {
+        const auto changed = changed_time(file);
+        if (changed && *changed > start)
+        {
+            return finding{.code = "last_start_from_before",
+                           .level = status::info,
+                           .text = say("the last start is from before {} changed ({}): its logs "
+                                       "tell nothing of the next start",
+                                       path_text(file.filename()), what),
+                           .path = path_text(file)};
+        }
+    }
+    return std::nullopt;
+}
+
+// The plugin's log: its last record and the record that ended its run.
+std::string plugin_log_text(const std::string& shown, const last_start& start)
+{
+    return start.ending
+               ? say("{}, {}: {}", shown, start.time, escape_control_characters(*start.ending))
+               : say("{}, {}: it ends before Corbelwick's run ended (the game closed "
+                     "before its data loaded, or it is still running)",
+                     shown, start.time);
 }
 } // namespace
 
@@ -222,14 +343,15 @@ layer log_folder_layer(const layer_inputs& in)
 
 layer last_start_layer(const layer_inputs& in)
 {
+    const auto& game = in.game;
     const auto& documents = in.documents;
     if (!documents.game)
     {
         return unknown_documents(documents);
     }
     layer result{.level = status::info};
-    const auto log = newest_log(documents);
-    if (!log)
+    const auto folder = newest_logs(documents);
+    if (!folder)
     {
         const auto shown = path_text(documents_logs(*documents.game) / "Corbelwick.log");
         result.code = "last_start_no_log";
@@ -237,52 +359,127 @@ layer last_start_layer(const layer_inputs& in)
         result.path = shown;
         return result;
     }
-    const auto shown = path_text(*log);
-    result.path = shown;
-    std::string text;
+    std::optional<log_file> plugin_log;
     try
     {
-        text = text_of(read_file(*log, kMostLogBytes));
+        plugin_log = log_in(*folder, "Corbelwick.log");
     }
     catch (const command_error& error)
     {
+        const auto shown = path_text(find_in_folder(*folder, "Corbelwick.log"));
         result.code = "last_start_unreadable";
         result.text = say("{} cannot be read: {}", shown, error.message);
+        result.path = shown;
         return result;
     }
-    const auto start = read_last_start(text);
-    if (start.ending)
+    std::optional<log_file> sfse_log;
+    try
     {
-        result.code = start.english ? kLastStartEnglish : "last_start_ended";
-        result.quote = escape_control_characters(*start.ending);
-        result.text = say("{}, {}: {}", shown, start.time, *result.quote);
+        sfse_log = log_in(*folder, "sfse.txt");
+    }
+    catch (const command_error& error)
+    {
+        // SFSE's log is told only when it can be read, unless it is the only one.
+        if (!plugin_log)
+        {
+            const auto shown = path_text(find_in_folder(*folder, "sfse.txt"));
+            result.code = "last_start_unreadable";
+            result.text = say("{} cannot be read: {}", shown, error.message);
+            result.path = shown;
+            return result;
+        }
+    }
+    if (!plugin_log && !sfse_log)
+    {
+        // Both went between the look and the read.
+        const auto shown = path_text(find_in_folder(*folder, "Corbelwick.log"));
+        result.code = "last_start_no_log";
+        result.text = say("there is no {}: Corbelwick has not run here yet", shown);
+        result.path = shown;
+        return result;
+    }
+    const auto lines = sfse_log ? sfse_lines_naming(sfse_log->text, kPluginFile, CORBELWICK_NAME)
+                                : std::vector<sfse_line>{};
+    const auto said = [&](auto kind_test)
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const sfse_line& line) { return kind_test(line.kind); });
+    };
+    const bool loaded = said([](sfse_line_kind kind) { return kind == sfse_line_kind::loaded; });
+    const bool refused = said(refuses);
+    // SFSE writes its log anew at each start and goes on writing it after the plugins loaded:
+    // the plugin's log is of the start SFSE's tells of unless that one is newer and either does
+    // not name the plugin (it was not there) or refused it without loading it.
+    const bool sfse_is_last = sfse_log && (!plugin_log || sfse_log->time > plugin_log->time);
+    const bool plugin_log_is_last =
+        plugin_log && (!sfse_is_last || loaded || (!lines.empty() && !refused));
+    const auto& last = plugin_log_is_last ? *plugin_log : *sfse_log;
+    const auto change = change_since(game, last.time);
+
+    const auto shown = path_text(last.path);
+    result.path = shown;
+    if (plugin_log_is_last)
+    {
+        const auto start = read_last_start(plugin_log->text);
+        result.code = !start.ending   ? "last_start_unfinished"
+                      : start.english ? kLastStartEnglish
+                                      : "last_start_ended";
+        result.text = plugin_log_text(shown, start);
+        if (start.ending)
+        {
+            result.quote = escape_control_characters(*start.ending);
+        }
     }
     else
     {
-        result.code = "last_start_unfinished";
-        result.text = say("{}, {}: it ends before Corbelwick's run ended (the game closed before "
-                          "its data loaded, or it is still running)",
-                          shown, start.time);
+        result.code = "last_start_sfse_log";
+        result.text =
+            say("{}: SFSE's log is the last start's; Corbelwick wrote none at that start", shown);
     }
-    const auto sfse = find_in_folder(log->parent_path(), "sfse.txt");
-    if (is_file(sfse))
+    if (change)
     {
-        try
+        result.add(*change);
+    }
+    const auto sfse_shown = sfse_log ? path_text(sfse_log->path) : std::string();
+    for (const auto& line : lines)
+    {
+        const auto quoted = escape_control_characters(line.line);
+        if (!refuses(line.kind))
         {
-            for (const auto& line :
-                 lines_naming(text_of(read_file(sfse, kMostLogBytes)), kPluginFile))
-            {
-                result.add({.code = "sfse_log_line",
-                            .level = status::info,
-                            .text = say("sfse.txt: \"{}\"", escape_control_characters(line)),
-                            .path = path_text(sfse),
-                            .quote = escape_control_characters(line)});
-            }
+            result.add(
+                {.code = line.kind == sfse_line_kind::loaded ? "sfse_loaded" : "sfse_log_line",
+                 .level = status::info,
+                 .text = say("sfse.txt: \"{}\"", quoted),
+                 .path = sfse_shown,
+                 .quote = quoted});
+            continue;
         }
-        catch (const command_error&)
+        // A refusal at the last start, with nothing changed since, is what the next start
+        // meets.
+        const auto [code, meaning, fix] = refusal_of(line);
+        const bool decides = !plugin_log_is_last && !change;
+        result.add({.code = code,
+                    .level = decides ? status::fail : status::info,
+                    .text = say("sfse.txt: \"{}\": {}", quoted, meaning),
+                    .fix = decides ? fix : std::string(),
+                    .path = sfse_shown,
+                    .quote = quoted});
+        if (decides && result.code == "last_start_sfse_log")
         {
-            // SFSE's log is told only when it can be read.
+            result.code = code;
+            result.text = say("{}: SFSE did not load Corbelwick at the last start", shown);
         }
+    }
+    if (plugin_log && !plugin_log_is_last)
+    {
+        const auto start = read_last_start(plugin_log->text);
+        result.add({.code = "last_start_earlier_log",
+                    .level = status::info,
+                    .text = say("from an earlier start: {}",
+                                plugin_log_text(path_text(plugin_log->path), start)),
+                    .path = path_text(plugin_log->path),
+                    .quote = start.ending ? std::optional(escape_control_characters(*start.ending))
+                                          : std::nullopt});
     }
     return result;
 }

@@ -53,6 +53,9 @@ game_report check_game(const std::filesystem::path& folder, std::string_view sho
 // The plugin's file name in Data\SFSE\Plugins, and the name its record gives.
 inline constexpr std::string_view kPluginFile = "Corbelwick.dll";
 
+// The runtime SFSE loads for the game version: sfse_1_10_32.dll for 1.10.32.0.
+std::string runtime_name(const REL::Version& version);
+
 // What each layer is checked against: the game and the player's Documents; in Mod Organizer 2's
 // view the instance's start too, and the layers found before the view's own.
 struct layer_inputs
@@ -134,8 +137,9 @@ inline constexpr layer_entry kLayers[] = {
             "made there")},
     {"last_start", marked("last start"), last_start_layer,
      marked("from Corbelwick.log there, its time and the line that ended the\n"
-            "run, and the lines of SFSE's sfse.txt that name Corbelwick.dll\n"
-            "(told, never a fault)")},
+            "run, and the lines of SFSE's sfse.txt that name Corbelwick.dll,\n"
+            "each told by what it says: a fault when SFSE refused Corbelwick at\n"
+            "the last start and nothing changed since, else told only")},
 };
 
 // The entry of `key`; a key of none is a fault of the code, refused at compile time where the

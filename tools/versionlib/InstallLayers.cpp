@@ -37,12 +37,6 @@ std::string shown_in_view(const game_in_folder& game, const fs::path& path)
     return shown_from(shown_in_plugins(path), game.view.source_of(path));
 }
 
-// The runtime SFSE loads for the game version: sfse_1_10_32.dll for 1.10.32.0.
-std::string runtime_name(const REL::Version& version)
-{
-    return fmt::format("sfse_{}_{}_{}.dll", version[0], version[1], version[2]);
-}
-
 // A file beside the game or in the plugins' folder as the Windows loader and SFSE meet it: what
 // the loader would refuse, and the identity record SFSE reads. Only its headers, its export
 // directory and its record are read.
@@ -233,6 +227,11 @@ layer game_layer(const layer_inputs& in)
             .text = say("Starfield {} ({}) in {}", target.game_version.text("."),
                         store_name(*target.platform), game.shown),
             .path = game.shown};
+}
+
+std::string runtime_name(const REL::Version& version)
+{
+    return fmt::format("sfse_{}_{}_{}.dll", version[0], version[1], version[2]);
 }
 
 layer sfse_layer(const layer_inputs& in)

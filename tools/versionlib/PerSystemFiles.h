@@ -63,6 +63,12 @@ struct file_identity
 // None when `path` cannot be opened or looked at.
 std::optional<file_identity> identity_of(const std::filesystem::path& path);
 
+// When the file at `path`, a link followed, last arrived or changed: the later of its
+// modification time and its creation time (Windows) or status change time (elsewhere), since a
+// file unpacked from an archive keeps the archive's old modification time. None when it cannot
+// be told, as for a file that is not there.
+std::optional<std::filesystem::file_time_type> changed_time(const std::filesystem::path& path);
+
 // The kind of `path` itself, a link not followed. When that cannot be told, `error` says why.
 file_kind kind_of(const std::filesystem::path& path, std::error_code& error);
 

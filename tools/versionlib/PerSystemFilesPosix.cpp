@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <limits>
 #include <optional>
 
@@ -154,6 +155,25 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::span<std::byte> bytes, 
         count += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+std::optional<fs::file_time_type> changed_time(const fs::path& path)
+{
+    struct stat status
+    {
+    };
+    std::error_code error;
+    const auto modified = fs::last_write_time(path, error);
+    if (error || ::stat(path.c_str(), &status) != 0)
+    {
+        return std::nullopt;
+    }
+    const auto since_modified =
+        std::chrono::seconds(status.st_ctim.tv_sec - status.st_mtim.tv_sec) +
+        std::chrono::nanoseconds(status.st_ctim.tv_nsec - status.st_mtim.tv_nsec);
+    return since_modified > fs::file_time_type::duration::zero()
+               ? modified + std::chrono::duration_cast<fs::file_time_type::duration>(since_modified)
+               : modified;
 }
 
 std::error_code create_new_file(const fs::path& path)

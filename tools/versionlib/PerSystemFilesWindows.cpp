@@ -11,6 +11,7 @@
 #include <share.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace versionlib
@@ -90,6 +91,28 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::span<std::byte> bytes, 
     }
     count = std::fread(bytes.data(), 1, bytes.size(), file);
     return !std::ferror(file);
+}
+
+std::optional<std::filesystem::file_time_type> changed_time(const std::filesystem::path& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    {
+        return std::nullopt;
+    }
+    const auto ticks = [](const FILETIME& time)
+    {
+        return (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    // FILETIME counts 100-nanosecond ticks.
+    const auto since_modified =
+        std::chrono::nanoseconds((ticks(data.ftCreationTime) - ticks(data.ftLastWriteTime)) * 100);
+    return since_modified > std::filesystem::file_time_type::duration::zero()
+               ? modified + std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+                                since_modified)
+               : modified;
 }
 
 // _O_CREAT | _O_EXCL is CreateFileW's CREATE_NEW, its failure told as errno, as on Linux.

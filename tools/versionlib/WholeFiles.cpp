@@ -194,6 +194,28 @@ std::vector<std::byte> read_file(const std::filesystem::path& path, std::size_t 
     return bytes;
 }
 
+std::string read_log(const std::filesystem::path& path, std::size_t tail)
+{
+    // A first line longer than this is no log's record; it is cut there.
+    constexpr std::size_t kLongestFirstLine = 1 << 16;
+    const regular_file file(path);
+    const auto text_of = [](const std::vector<std::byte>& bytes)
+    {
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    if (file.size() <= kLongestFirstLine + tail)
+    {
+        return text_of(file.read(0, static_cast<std::size_t>(file.size())));
+    }
+    auto text = text_of(file.read(0, kLongestFirstLine));
+    text.resize(std::min(text.find('\n'), text.size()));
+    text += '\n';
+    const auto end = text_of(file.read(file.size() - tail, tail));
+    // The bytes before the first line end are the rest of a record that began earlier.
+    const auto record = end.find('\n');
+    return record == std::string::npos ? text : text + end.substr(record + 1);
+}
+
 // The rename would put the file in the place of whatever is there, a symbolic link rather than
 // its target or a device included, so only a regular file is replaced.
 void write_file(std::string_view path, std::span<const std::byte> bytes)

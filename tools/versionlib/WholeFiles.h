@@ -65,6 +65,11 @@ class regular_file
 std::vector<std::byte> read_file(const std::filesystem::path& path,
                                  std::size_t limit = std::numeric_limits<std::size_t>::max());
 
+// A log as far as it is read: its first line, then the text from the first line start in its
+// last `tail` bytes, so that a long log's opening record and its last run are both there. A log
+// no longer than that is read whole.
+std::string read_log(const std::filesystem::path& path, std::size_t tail);
+
 // Writes beside `path` and renames over it, so that `path` is either left alone or complete.
 // Only a regular file is replaced.
 void write_file(std::string_view path, std::span<const std::byte> bytes);
