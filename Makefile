@@ -108,10 +108,10 @@ bench: deps build/bench/build.ninja build/mingw/build.ninja
 	cmake --build --preset bench
 	# A fixed amount of work, about a minute; a decoder that loops ends it at ten.
 	timeout --kill-after=10 600 build/bench/tests/bench/address_library_benchmark
-	# versionlib check of folders with many and with large DLLs, against the good folder's.
+	# versionlib check of folders with many and with large DLLs, and of a game Mod Organizer 2
+	# starts with 2,000 mods, against the good folder's.
 	timeout --kill-after=10 600 build/bench/tests/bench/versionlib_check_benchmark \
 		build/bench/bin/versionlib
-	timeout --kill-after=10 300 build/bench/tests/bench/mo2_check_benchmark
 	# The plugin's cold start in the stand-in game against its floor, under Wine, from the mingw
 	# tree: some seconds; its last line is RATIO cold_start_vs_floor.
 	cmake --build --preset mingw --target Corbelwick standin
