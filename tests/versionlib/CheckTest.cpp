@@ -1,6 +1,7 @@
 #include "VersionlibFixture.h"
 
 #include "GameFolder.h"
+#include "GameLayers.h"
 
 #include "PluginImage.h"
 #include "REL/ImageLayout.h"
@@ -1860,8 +1861,16 @@ TEST_F(VersionlibLayers, EachLayerSaysWhatIsWrongAndTheVerdictNamesTheFirst)
                 codes.push_back(found["code"]);
             }
         }
-        EXPECT_EQ(keys, (std::vector<std::string>{"game", "sfse", "plugin", "address_library",
-                                                  "documents_data", "log_folder", "last_start"}));
+        // Every layer of the list outside Mod Organizer 2's view, in its order, whatever was found.
+        std::vector<std::string> listed;
+        for (const auto& entry : versionlib::kLayers)
+        {
+            if (entry.when == versionlib::layer_when::always)
+            {
+                listed.push_back(entry.key);
+            }
+        }
+        EXPECT_EQ(keys, listed);
         EXPECT_EQ(game["layers"][5]["code"], c.log_folder_code);
         if (!c.finding_code.empty())
         {

@@ -162,24 +162,47 @@ game_report check_game(const fs::path& folder, std::string_view shown_folder,
     }
 
     game_report report{.folder = game.shown};
-    report.layers = {game_layer(game),
-                     sfse_layer(game),
-                     plugin_layer(game),
-                     library_layer(game),
-                     documents_data_layer(game, documents),
-                     log_folder_layer(documents)};
-    report.layers.push_back(last_start_layer(game, documents, report.runs_in_english));
+    const layer_inputs inputs{.game = game, .documents = documents, .mo2 = mo2};
+    for (const auto& entry : kLayers)
+    {
+        if (entry.when == layer_when::always)
+        {
+            report.layers.push_back(named(entry.check(inputs), entry));
+        }
+    }
     if (mo2)
     {
-        report.layers.insert(report.layers.begin() + 1, mo2_layer(game, *mo2, report.layers));
+        // The view's own layers are checked against the others, and stand where the list has them.
+        auto in_view = inputs;
+        in_view.seen = &report.layers;
+        for (std::size_t index = 0; index < std::size(kLayers); ++index)
+        {
+            const auto& entry = kLayers[index];
+            if (entry.when == layer_when::in_mo2_view)
+            {
+                auto found = named(entry.check(in_view), entry);
+                report.layers.insert(report.layers.begin() + static_cast<std::ptrdiff_t>(index),
+                                     std::move(found));
+            }
+        }
         report.mo2_instance = mo2->instance;
         report.mo2_profile = mo2->profile;
     }
     return report;
 }
 
+layer named(layer found, const layer_entry& entry)
+{
+    found.key = entry.key;
+    found.title = tr(entry.title);
+    return found;
+}
+
 namespace
 {
+// A file alone is reported as the address library's layer.
+constexpr const layer_entry& kLibraryEntry = entry_of("address_library");
+
 // The game in `folder` as each instance of Mod Organizer 2 in `found` that starts it does, a
 // report each; the game alone when none does. gamePath names the game as a folder on disk: a
 // link or another spelling of it is the same game.
@@ -204,10 +227,9 @@ std::vector<game_report> check_game_and_instances(const fs::path& folder, std::s
     return reports;
 }
 
-// The file `shown` names, and the game around it when there is one: its verdict as today, and as
-// the one layer of a report.
-int check_file(std::string_view shown, const check_options& options, report& found,
-               std::ostream& out)
+// The file `shown` names, and the game around it when there is one: a report of the file's kind,
+// its one layer the file's.
+game_report check_file(std::string_view shown, const check_options& options)
 {
     const auto path = file_path(shown);
     const auto folder = game_folder_of(path);
@@ -240,10 +262,9 @@ int check_file(std::string_view shown, const check_options& options, report& fou
         result.not_read_by_plugin();
     }
     result.library(read_library(path, target.game_version));
-    found.games.push_back(
-        game_report{.folder = folder ? std::optional(path_text(*folder)) : std::nullopt,
-                    .layers = {result.as_layer()}});
-    return result.write(out);
+    return {.kind = report_kind::file,
+            .folder = folder ? std::optional(path_text(*folder)) : std::nullopt,
+            .layers = {named(result.as_layer(), kLibraryEntry)}};
 }
 
 // The report's text laid out for the player's screen.
@@ -370,15 +391,9 @@ int run_check(const arguments& parsed, std::ostream& out)
     std::error_code ignored;
     if (!fs::is_directory(file_path(given), ignored))
     {
-        // A file alone: its one verdict as text, or its report as JSON.
-        const int status = check_file(given, options, found, text);
-        if (parsed.json)
-        {
-            write_json(found, out);
-            return found.exit_status();
-        }
-        write_on_screen(text.str(), found, out);
-        return status;
+        // A file alone: a report of the file's kind.
+        take({check_file(given, options)}, {});
+        return finish(found.exit_status());
     }
     const auto folder = file_path(given);
     const auto instances = find_instances(mo2, {folder});

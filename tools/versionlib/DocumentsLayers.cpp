@@ -29,11 +29,9 @@ constexpr std::size_t kMostLogBytes = 16u << 20;
 
 const fs::path kPlugins = plugins_folder();
 
-layer unknown_documents(const char* key, std::string title, const documents_folders& documents)
+layer unknown_documents(const documents_folders& documents)
 {
-    return {.key = key,
-            .title = std::move(title),
-            .level = status::info,
+    return {.level = status::info,
             .code = "documents_unknown",
             .text = say("not checked: {}", documents.unknown)};
 }
@@ -210,18 +208,17 @@ std::string plugin_log_text(const std::string& shown, const last_start& start)
 }
 } // namespace
 
-layer documents_data_layer(const game_in_folder& game, const documents_folders& documents)
+layer documents_data_layer(const layer_inputs& in)
 {
-    const auto title = say("Documents Data folder");
+    const auto& game = in.game;
+    const auto& documents = in.documents;
     if (!documents.game)
     {
-        return unknown_documents(layer_key::kDocumentsData, title, documents);
+        return unknown_documents(documents);
     }
     const auto folder = documents_plugins(*documents.game);
     const auto shown = path_text(folder);
-    layer result{.key = layer_key::kDocumentsData,
-                 .title = title,
-                 .code = "documents_data_clear",
+    layer result{.code = "documents_data_clear",
                  .text = say("nothing of Corbelwick's in {}", shown),
                  .path = shown};
     // Vortex may make the Documents Data folder a junction to the game's Data: then its files are
@@ -284,16 +281,16 @@ layer documents_data_layer(const game_in_folder& game, const documents_folders& 
     return result;
 }
 
-layer log_folder_layer(const documents_folders& documents)
+layer log_folder_layer(const layer_inputs& in)
 {
-    const auto title = say("log folder");
+    const auto& documents = in.documents;
     if (!documents.game)
     {
-        return unknown_documents(layer_key::kLogFolder, title, documents);
+        return unknown_documents(documents);
     }
     const auto folder = documents_logs(*documents.game);
     const auto shown = path_text(folder);
-    layer result{.key = layer_key::kLogFolder, .title = title, .path = shown};
+    layer result{.path = shown};
     // SFSE makes the folder at its first start: then the nearest folder there must take it. The
     // probe goes nowhere above My Games\Starfield, which the game makes itself.
     const auto starfield = documents_starfield(*documents.game);
@@ -344,16 +341,15 @@ layer log_folder_layer(const documents_folders& documents)
     return result;
 }
 
-layer last_start_layer(const game_in_folder& game, const documents_folders& documents,
-                       bool& english)
+layer last_start_layer(const layer_inputs& in)
 {
-    const auto title = say("last start");
-    english = false;
+    const auto& game = in.game;
+    const auto& documents = in.documents;
     if (!documents.game)
     {
-        return unknown_documents(layer_key::kLastStart, title, documents);
+        return unknown_documents(documents);
     }
-    layer result{.key = layer_key::kLastStart, .title = title, .level = status::info};
+    layer result{.level = status::info};
     const auto folder = newest_logs(documents);
     if (!folder)
     {
@@ -425,9 +421,8 @@ layer last_start_layer(const game_in_folder& game, const documents_folders& docu
     if (plugin_log_is_last)
     {
         const auto start = read_last_start(plugin_log->text);
-        english = start.english;
         result.code = !start.ending   ? "last_start_unfinished"
-                      : start.english ? "last_start_english"
+                      : start.english ? kLastStartEnglish
                                       : "last_start_ended";
         result.text = plugin_log_text(shown, start);
         if (start.ending)

@@ -219,12 +219,11 @@ void add_near_names(const game_in_folder& game, const fs::path& wanted, verdict&
 }
 } // namespace
 
-layer game_layer(const game_in_folder& game)
+layer game_layer(const layer_inputs& in)
 {
+    const auto& game = in.game;
     const auto& target = game.target;
-    return {.key = layer_key::kGame,
-            .title = say("game"),
-            .code = "game_found",
+    return {.code = "game_found",
             .text = say("Starfield {} ({}) in {}", target.game_version.text("."),
                         store_name(*target.platform), game.shown),
             .path = game.shown};
@@ -235,8 +234,9 @@ std::string runtime_name(const REL::Version& version)
     return fmt::format("sfse_{}_{}_{}.dll", version[0], version[1], version[2]);
 }
 
-layer sfse_layer(const game_in_folder& game)
+layer sfse_layer(const layer_inputs& in)
 {
+    const auto& game = in.game;
     const auto version = game.target.game_version.text(".");
     const auto runtime = runtime_name(game.target.game_version);
     const bool store = *game.target.platform == store::MicrosoftStore;
@@ -246,7 +246,7 @@ layer sfse_layer(const game_in_folder& game)
     const auto runtime_file = inspect(runtime_found.path, REL::image_kind::dll);
     const bool loader = loader_file.has_value();
     const bool has_runtime = runtime_file.has_value();
-    layer result{.key = layer_key::kSfse, .title = say("SFSE"), .code = "sfse_found"};
+    layer result{.code = "sfse_found"};
     // The Microsoft Store's copy may reach SFSE by other means than its files beside the game.
     const auto level = store ? status::warning : status::fail;
     const auto store_note =
@@ -422,13 +422,14 @@ void judge_copy(const program_file& copy, const std::string& shown, const game_i
 // SFSE loads every DLL of the plugins' folder, whatever its name: Corbelwick is the DLL whose
 // record names it, Corbelwick.dll or another. Of several, the one that serves the game best is
 // judged, and the others are told as copies to remove.
-layer plugin_layer(const game_in_folder& game)
+layer plugin_layer(const layer_inputs& in)
 {
+    const auto& game = in.game;
     const auto named_path = game.view.find(kPlugins / kPluginFile).path;
     const auto shown = path_text(kPlugins / kPluginFile);
     // The file under the plugin's name as the player reads it: in MO2's view with its mod.
     const auto named_shown = shown_from(shown, game.view.source_of(named_path));
-    layer result{.key = layer_key::kPlugin, .title = say("plugin"), .path = shown};
+    layer result{.path = shown};
     const auto dlls = dlls_in(game);
     // The path the game names it by, or on Windows, which gives it as asked, the entry of that
     // name in whatever case.
@@ -536,8 +537,9 @@ layer plugin_layer(const game_in_folder& game)
     return result;
 }
 
-layer library_layer(const game_in_folder& game)
+layer library_layer(const layer_inputs& in)
 {
+    const auto& game = in.game;
     const auto& target = game.target;
     const auto relative = library_path(target.game_version, *target.platform);
     const auto file = game.view.find(relative);

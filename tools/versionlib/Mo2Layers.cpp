@@ -101,11 +101,12 @@ void add_view_notes(const game_in_folder& game, const fs::path& relative, const 
     }
 }
 
-layer mo2_layer(const game_in_folder& game, const mo2_start& start, const std::vector<layer>& seen)
+layer mo2_layer(const layer_inputs& in)
 {
-    layer result{.key = layer_key::kModOrganizer,
-                 .title = say("Mod Organizer 2"),
-                 .code = "mo2_view",
+    const auto& game = in.game;
+    const auto& start = *in.mo2;
+    const auto& seen = *in.seen;
+    layer result{.code = "mo2_view",
                  .text = say("the game as Mod Organizer 2 starts it: the instance {}, the profile "
                              "\"{}\"",
                              start.instance, start.profile),
@@ -120,8 +121,11 @@ layer mo2_layer(const game_in_folder& game, const mo2_start& start, const std::v
                                .shown = game.shown,
                                .target = game.target,
                                .view = data_view(game.folder)};
-    for (const auto& own : {sfse_layer(plain), plugin_layer(plain), library_layer(plain)})
+    const layer_inputs own_inputs{.game = plain, .documents = in.documents};
+    for (const auto* key : {"sfse", "plugin", "address_library"})
     {
+        const auto& entry = entry_of(key);
+        const auto own = named(entry.check(own_inputs), entry);
         const auto in_view = std::find_if(seen.begin(), seen.end(),
                                           [&](const layer& each) { return each.key == own.key; });
         if (own.level == status::fail && in_view != seen.end() && in_view->level != status::fail)

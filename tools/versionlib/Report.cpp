@@ -22,6 +22,12 @@ const layer* game_report::first_fault() const
     return found == layers.end() ? nullptr : &*found;
 }
 
+bool game_report::runs_in_english() const
+{
+    return std::any_of(layers.begin(), layers.end(),
+                       [](const layer& each) { return each.code == kLastStartEnglish; });
+}
+
 int game_report::exit_status() const
 {
     return first_fault() ? kVersionlibCheckFailed : kVersionlibOk;
@@ -59,13 +65,13 @@ std::string verdict_code(const game_report& game)
     {
         return fault->code;
     }
-    return game.runs_in_english ? "ok_runs_in_english" : "ok";
+    return game.runs_in_english() ? "ok_runs_in_english" : "ok";
 }
 
 std::string verdict_text(const game_report& game)
 {
     // A file checked alone: the verdict is on that file.
-    if (game.layers.size() == 1)
+    if (game.kind == report_kind::file)
     {
         const auto& file = game.layers.front();
         return file.level == status::fail ? say("FAIL: {}", file.text) : say("OK: {}", file.text);
@@ -74,7 +80,7 @@ std::string verdict_text(const game_report& game)
     {
         return say("FAIL: {}: {}", fault->title, fault->text);
     }
-    if (game.runs_in_english)
+    if (game.runs_in_english())
     {
         return say("OK: everything Corbelwick needs is in place; at the next start SFSE loads it, "
                    "and it changes the game unless the game runs in English, as it did at the "
@@ -84,30 +90,45 @@ std::string verdict_text(const game_report& game)
                "it changes the game unless the game runs in English");
 }
 
+namespace
+{
+// Each of `found`, `indent` in, and after the last of those that share a fix, that fix once.
+void write_findings(const std::vector<finding>& found, std::string_view indent, std::string& text)
+{
+    auto to = std::back_inserter(text);
+    for (std::size_t index = 0; index < found.size(); ++index)
+    {
+        const auto& one = found[index];
+        const auto said = one.level == status::fail      ? say("problem: {}", one.text)
+                          : one.level == status::warning ? say("warning: {}", one.text)
+                                                         : one.text;
+        fmt::format_to(to, "{}{}\n", indent, said);
+        if (!one.fix.empty() && (index + 1 == found.size() || found[index + 1].fix != one.fix))
+        {
+            fmt::format_to(to, "{}{}\n", indent, say("fix: {}", one.fix));
+        }
+    }
+}
+} // namespace
+
 void write_text(const game_report& game, std::ostream& out)
 {
     std::string text;
     auto to = std::back_inserter(text);
+    if (game.kind == report_kind::file)
+    {
+        text += verdict_text(game) + "\n";
+        write_findings(game.layers.front().findings, "  ", text);
+        out << text;
+        return;
+    }
     for (const auto& each : game.layers)
     {
         const auto line = each.level == status::fail      ? say("FAIL: {}", each.text)
                           : each.level == status::warning ? say("warning: {}", each.text)
                                                           : each.text;
         fmt::format_to(to, "  {}: {}\n", each.title, line);
-        const auto& found = each.findings;
-        for (std::size_t index = 0; index < found.size(); ++index)
-        {
-            const auto& one = found[index];
-            const auto said = one.level == status::fail      ? say("problem: {}", one.text)
-                              : one.level == status::warning ? say("warning: {}", one.text)
-                                                             : one.text;
-            fmt::format_to(to, "    {}\n", said);
-            // Problems that share a fix are followed by it once.
-            if (!one.fix.empty() && (index + 1 == found.size() || found[index + 1].fix != one.fix))
-            {
-                fmt::format_to(to, "    {}\n", say("fix: {}", one.fix));
-            }
-        }
+        write_findings(each.findings, "    ", text);
     }
     text += verdict_text(game) + "\n";
     if (const auto* fault = game.first_fault())

@@ -39,7 +39,7 @@ struct finding
 // One layer's line, and what it found.
 struct layer
 {
-    std::string key = {};   // stable: "game", "sfse", "plugin", "address_library", ...
+    std::string key = {};   // stable: an entry's of the list of layers (GameLayers.h)
     std::string title = {}; // the player's name for it
     status level = status::ok;
     std::string code = {}; // stable, for the line itself
@@ -54,31 +54,30 @@ struct layer
     void add(finding found);
 };
 
-// The stable keys of the layers.
-namespace layer_key
+// The last start's code when its log says the game runs in English: the verdict says so too.
+inline constexpr const char* kLastStartEnglish = "last_start_english";
+
+// What a report is on: a game, layer by layer, or an address library file checked alone, its
+// one layer the file's, whose line is the verdict.
+enum class report_kind
 {
-inline constexpr const char* kGame = "game";
-inline constexpr const char* kModOrganizer = "mod_organizer";
-inline constexpr const char* kSfse = "sfse";
-inline constexpr const char* kPlugin = "plugin";
-inline constexpr const char* kAddressLibrary = "address_library";
-inline constexpr const char* kDocumentsData = "documents_data";
-inline constexpr const char* kLogFolder = "log_folder";
-inline constexpr const char* kLastStart = "last_start";
-} // namespace layer_key
+    game,
+    file,
+};
 
 // One game's layers and its verdict.
 struct game_report
 {
+    report_kind kind = report_kind::game;
     std::optional<std::string> folder = {}; // as shown; none for a file checked outside a game
     std::vector<layer> layers = {};
-    // The last start's log says the game runs in English.
-    bool runs_in_english = false;
     // The instance of Mod Organizer 2 whose view was checked, and its profile.
     std::optional<std::string> mo2_instance = {};
     std::optional<std::string> mo2_profile = {};
 
     int exit_status() const;
+    // The last start's log says the game runs in English.
+    bool runs_in_english() const;
     // The first layer at fault, when there is one.
     const layer* first_fault() const;
 };
@@ -94,7 +93,8 @@ struct report
 };
 
 // The game's layers, one line each, with their problems and fixes, then the verdict line and,
-// when it fails, the fix of its first problem under it.
+// when it fails, the fix of its first problem under it. For a file alone: the verdict line, then
+// the file's problems and fixes.
 void write_text(const game_report& game, std::ostream& out);
 
 // What the report's text must keep whole however narrow the screen: its paths, with their

@@ -1,6 +1,5 @@
 #include "Verdict.h"
 
-#include "ExitStatus.h"
 #include "Library.h"
 #include "PluginInfo.h"
 #include "REL/EntryLookup.h"
@@ -76,7 +75,7 @@ std::string verdict::in_store() const
 
 void verdict::add(std::string code, std::string text, std::string fix)
 {
-    problems_.push_back({std::move(code), std::move(text), std::move(fix)});
+    problems_.push_back({.code = std::move(code), .text = std::move(text), .fix = std::move(fix)});
 }
 
 void verdict::no_file(bool other_store_file, bool in_mod_organizer)
@@ -338,28 +337,9 @@ std::string verdict::headline() const
     return say("{} does not fit {}", file_, game());
 }
 
-int verdict::write(std::ostream& out) const
-{
-    std::string text =
-        (problems_.empty() ? say("OK: {}", headline()) : say("FAIL: {}", headline())) + "\n";
-    for (std::size_t index = 0; index < problems_.size(); ++index)
-    {
-        const auto& found = problems_[index];
-        text += "  " + say("problem: {}", found.text) + "\n";
-        if (index + 1 == problems_.size() || problems_[index + 1].fix != found.fix)
-        {
-            text += "  " + say("fix: {}", found.fix) + "\n";
-        }
-    }
-    out << text;
-    return problems_.empty() ? kVersionlibOk : kVersionlibCheckFailed;
-}
-
 layer verdict::as_layer() const
 {
-    layer result{.key = layer_key::kAddressLibrary,
-                 .title = say("address library"),
-                 .code = problems_.empty() ? "address_library_fits" : problems_.front().code,
+    layer result{.code = problems_.empty() ? "address_library_fits" : problems_.front().code,
                  .text = headline(),
                  .path = file_};
     // Where the file is missing, a near name is the likelier cause, and its own fix (a rename, a
@@ -375,7 +355,7 @@ layer verdict::as_layer() const
     }
     for (const auto& found : problems_)
     {
-        result.add({.code = found.code, .text = found.text, .fix = found.fix});
+        result.add(found);
     }
     if (!near_name_first)
     {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,13 +26,6 @@ struct check_target
     std::optional<REL::image_layout> image;
     // Given with --id, to be present besides the plugin's own.
     std::vector<std::uint64_t> more_ids;
-};
-
-struct problem
-{
-    std::string code; // stable, for --json
-    std::string text;
-    std::string fix;
 };
 
 class verdict
@@ -56,10 +48,8 @@ class verdict
     // A file or folder beside the missing one whose name is near its name.
     void near_name(std::string text, std::string fix, std::string path);
 
-    // The verdict line, then each problem and, after the last of those that share it, its fix;
-    // the exit status.
-    int write(std::ostream& out) const;
-    // The same as the address library's layer of a game's report.
+    // The address library's layer of a report, but for its key and title: its line the verdict's,
+    // its findings the problems, each with its fix.
     layer as_layer() const;
 
   private:
@@ -77,7 +67,7 @@ class verdict
 
     std::string file_;
     check_target target_;
-    std::vector<problem> problems_;
+    std::vector<finding> problems_;
     std::vector<finding> near_names_;
     bool missing_ = false;
     bool build_mismatch_ = false;

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ExitStatus.h"
+#include "GameLayers.h"
 #include "PrintableText.h"
 #include "SystemLanguage.h"
 #include "TextWrap.h"
@@ -46,7 +47,8 @@ std::string under_usage(std::string_view text, std::size_t indent)
 }
 
 // --help after the usage's lines of the commands (usage_lines), a piece for each command and
-// note, so that a change to one leaves the others' translations as they are.
+// note, so that a change to one leaves the others' translations as they are; the layers' lines
+// come after the piece that opens check's (kLayersAfter), one for each in the list of layers.
 constexpr std::string_view kUsage[] = {
     marked(R"(       versionlib                    the same as versionlib check
        Each takes --lang LANGUAGE: en, fr, de, es, it, ja or pl.
@@ -58,30 +60,10 @@ constexpr std::string_view kUsage[] = {
          Data\SFSE\Plugins), else every game found in Steam's libraries and the Xbox app's
          folder on each drive, each in a block of its own. For each game, one line for each
          layer the game meets, in its order, and each fault's fix:
-           game             its version, read from Starfield.exe, and its store (Steam when
-                            steam_api64.dll is beside it, else the Microsoft Store)
-           SFSE             sfse_loader.exe and the runtime for the game's version, such as
-                            sfse_1_10_32.dll for 1.10.32.0, beside Starfield.exe (for the
-                            Microsoft Store's copy a warning only)
-           plugin           Data\SFSE\Plugins\Corbelwick.dll, its identity record read from
-                            the file: its version and the game versions it names; another
-                            DLL there that is Corbelwick too is a warning
-           address library  Data\SFSE\Plugins\versionlib-A-B-C-D.bin on Steam, -A-B-C-D-1.bin
-                            otherwise: its format and game version, no id twice, and each id
-                            Corbelwick uses present and, by the headers of Starfield.exe, in
-                            the game's code (a function) or in its writable data (a
-                            variable); when it is missing, a file or folder of a near name
-                            and the rename that fixes it
-           Documents Data folder
-                            Documents\My Games\Starfield\Data\SFSE\Plugins, from which SFSE
-                            loads nothing: Corbelwick's files there are in the wrong place
-           log folder       Documents\My Games\Starfield\SFSE\Logs, whether a file can be
-                            made there
-           last start       from Corbelwick.log there, its time and the line that ended the
-                            run, and the lines of SFSE's sfse.txt that name Corbelwick.dll,
-                            each told by what it says: a fault when SFSE refused Corbelwick at
-                            the last start and nothing changed since, else told only
-         Then one verdict, "OK: ..." when every layer holds, else "FAIL: " and the first layer
+)"),
+    // The layers' lines (kLayers) go here.
+    marked(
+        R"(         Then one verdict, "OK: ..." when every layer holds, else "FAIL: " and the first layer
          at fault. Documents is the user's Documents folder on Windows, on Linux that of the
          game's Proton prefix (and the other prefixes of its Steam library for the newest
          log), or of Wine's prefix for a game outside a Steam library; --documents names
@@ -133,6 +115,39 @@ constexpr std::string_view kUsage[] = {
              for several games found, the highest of their statuses
 )"),
 };
+
+// The pieces of kUsage before the layers' lines.
+constexpr std::size_t kLayersAfter = 2;
+
+// A layer's lines of --help: its title, then its help in the column after the titles', each of
+// its lines there; a title too wide for its column has a line of its own.
+std::string help_lines(const layer_entry& entry)
+{
+    constexpr std::size_t kTitleColumn = 11;
+    constexpr std::size_t kHelpColumn = 28;
+    const auto title = tr(entry.title);
+    std::string lines(kTitleColumn, ' ');
+    lines += title;
+    const auto end = kTitleColumn + display_width(title);
+    if (end < kHelpColumn)
+    {
+        lines.append(kHelpColumn - end, ' ');
+    }
+    else
+    {
+        lines += '\n';
+        lines.append(kHelpColumn, ' ');
+    }
+    for (const char each : tr(entry.help))
+    {
+        lines += each;
+        if (each == '\n')
+        {
+            lines.append(kHelpColumn, ' ');
+        }
+    }
+    return lines + '\n';
+}
 
 // --lang VALUE or --lang=VALUE, before a "--", taken out of `args`; each command takes it.
 std::optional<std::string_view> take_language(std::vector<std::string_view>& args)
@@ -198,7 +213,18 @@ int run(std::span<const std::string_view> args, std::ostream& out)
         // The lines that end the usage are written under its first line's versionlib, seven
         // columns in as after the English "usage: "; they go where the language's word ends.
         out << under_usage(tr(kUsage[0]), indent);
-        for (const auto piece : std::span(kUsage).subspan(1))
+        for (const auto piece : std::span(kUsage).subspan(1, kLayersAfter - 1))
+        {
+            out << tr(piece);
+        }
+        for (const auto& entry : kLayers)
+        {
+            if (!entry.help.empty())
+            {
+                out << help_lines(entry);
+            }
+        }
+        for (const auto piece : std::span(kUsage).subspan(kLayersAfter))
         {
             out << tr(piece);
         }
