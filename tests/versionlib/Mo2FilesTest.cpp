@@ -1,6 +1,6 @@
-#include "Mo2Files.h"
-#include "Mo2Paths.h"
-#include "Mo2View.h"
+#include "mo2/Mo2Files.h"
+#include "mo2/Mo2Paths.h"
+#include "mo2/Mo2View.h"
 
 #include "VersionlibFixture.h"
 
