@@ -50,7 +50,7 @@ done
 while IFS= read -r code; do
     grep -qF -- "\`$code\`" tools/versionlib/README.md ||
         complain "tools/versionlib/README.md: the JSON code or key $code is not listed"
-done < <(grep -hE '"[a-z]+(_[a-z0-9]+)+"' tools/versionlib/*.cpp tools/versionlib/*.h |
+done < <(grep -hE '"[a-z]+(_[a-z0-9]+)+"' tools/versionlib/*/*.cpp tools/versionlib/*/*.h |
     grep -v '/ "' | grep -oE '"[a-z]+(_[a-z0-9]+)+"' | tr -d '"' | sort -u)
 
 # A newcomer finds each file's job in the README's layout table: every file under src/,

@@ -1,7 +1,7 @@
 // Treats the input as a drive's .GamingRoot and checks the reader's answers: the names it gives
 // are each a folder under the drive's root, and written again in the file's layout they read
 // back the same; a file it refuses names nothing. The sanitizers watch every read.
-#include "GamingRoot.h"
+#include "search/GamingRoot.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // checks the readers' answers: a text they refuse is refused at one of its lines; every section,
 // key and value read is UTF-8, whatever the escapes made of it; every mod read has a name of one
 // line. The sanitizers watch every read.
-#include "Mo2Files.h"
+#include "mo2/Mo2Files.h"
 
 #include <algorithm>
 #include <cstddef>

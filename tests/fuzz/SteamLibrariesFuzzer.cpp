@@ -2,7 +2,7 @@
 // reads back the same when written again as Steam writes it, quoted and escaped; a text it cannot
 // read is refused at one of its lines; and the libraries it lists each have a folder. The
 // sanitizers watch every read and the depth of the nesting.
-#include "KeyValues.h"
+#include "search/KeyValues.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "VersionlibFixture.h"
 
-#include "GameFolder.h"
-#include "GameLayers.h"
+#include "layers/GameFolder.h"
+#include "layers/GameLayers.h"
 
 #include "PluginImage.h"
 #include "REL/ImageLayout.h"

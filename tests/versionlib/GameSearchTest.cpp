@@ -1,9 +1,9 @@
 // Steam's list of libraries read from its text, and the games found in the places a system names.
 #include "VersionlibFixture.h"
 
-#include "GameSearch.h"
-#include "GamingRoot.h"
-#include "KeyValues.h"
+#include "search/GameSearch.h"
+#include "search/GamingRoot.h"
+#include "search/KeyValues.h"
 
 #include <chrono>
 #include <fstream>

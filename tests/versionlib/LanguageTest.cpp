@@ -1,8 +1,8 @@
 #include "VersionlibFixture.h"
 
-#include "Catalogue.h"
-#include "SystemLanguage.h"
-#include "Translate.h"
+#include "language/Catalogue.h"
+#include "language/SystemLanguage.h"
+#include "language/Translate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SFSE's log lines that name the plugin, in the shapes players quote them from the script
 // extenders of this family, told by kind with the Windows error they give.
-#include "LastStart.h"
+#include "layers/LastStart.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Mo2Files.h"
-#include "FileQueries.h"
-#include "Mo2Paths.h"
-#include "Mo2View.h"
+#include "mo2/Mo2Files.h"
+#include "files/FileQueries.h"
+#include "mo2/Mo2Paths.h"
+#include "mo2/Mo2View.h"
 
 #include "VersionlibFixture.h"
 

@@ -1,4 +1,4 @@
-#include "TextWrap.h"
+#include "report/TextWrap.h"
 
 #include <gtest/gtest.h>
 

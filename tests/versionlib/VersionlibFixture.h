@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Versionlib.h"
+#include "cli/Versionlib.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "TextWrap.h"
 #include "VersionlibFixture.h"
+#include "report/TextWrap.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

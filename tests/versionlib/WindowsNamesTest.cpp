@@ -1,5 +1,5 @@
-#include "WindowsNames.h"
-#include "FileQueries.h"
+#include "files/WindowsNames.h"
+#include "files/FileQueries.h"
 
 #include <gtest/gtest.h>
 
