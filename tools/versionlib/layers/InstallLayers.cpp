@@ -6,10 +6,10 @@
 #include "files/UniqueFile.h"
 #include "files/WholeFiles.h"
 #include "language/Translate.h"
-#include "layers/GameFolder.h"
 #include "layers/GameLayers.h"
 #include "layers/Library.h"
 #include "layers/PluginRecord.h"
+#include "search/GameFolder.h"
 
 #include "REL/LibraryFileName.h"
 #include "SFSE/PluginVersionData.h"

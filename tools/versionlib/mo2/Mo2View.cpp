@@ -4,7 +4,7 @@
 #include "files/PerSystemFiles.h"
 #include "files/WholeFiles.h"
 #include "language/Translate.h"
-#include "layers/GameFolder.h"
+#include "search/GameFolder.h"
 
 #include "util/AsciiCase.h"
 
