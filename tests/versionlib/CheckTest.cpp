@@ -1,7 +1,7 @@
 #include "VersionlibFixture.h"
 
-#include "layers/GameFolder.h"
 #include "layers/GameLayers.h"
+#include "search/GameFolder.h"
 
 #include "PluginImage.h"
 #include "REL/ImageLayout.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/Versionlib.h"
+#include "commands/Versionlib.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,6 @@
 #include "files/PerSystemFiles.h"
 #include "files/WholeFiles.h"
 #include "layers/ExecutableVersion.h"
-#include "layers/GameFolder.h"
 #include "layers/GameLayers.h"
 #include "layers/Library.h"
 #include "layers/Verdict.h"
@@ -19,6 +18,7 @@
 #include "report/JsonReport.h"
 #include "report/Report.h"
 #include "report/TextWrap.h"
+#include "search/GameFolder.h"
 #include "search/GameSearch.h"
 #include "search/PlayerDocuments.h"
 

@@ -6,9 +6,9 @@
 #include "files/UniqueFile.h"
 #include "files/WholeFiles.h"
 #include "language/Translate.h"
-#include "layers/GameFolder.h"
 #include "layers/GameLayers.h"
 #include "layers/LastStart.h"
+#include "search/GameFolder.h"
 #include "util/LogText.h"
 
 #include <algorithm>

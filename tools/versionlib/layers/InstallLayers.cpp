@@ -7,10 +7,10 @@
 #include "files/WholeFiles.h"
 #include "files/WindowsNames.h"
 #include "language/Translate.h"
-#include "layers/GameFolder.h"
 #include "layers/GameLayers.h"
 #include "layers/Library.h"
 #include "layers/PluginRecord.h"
+#include "search/GameFolder.h"
 
 #include "REL/LibraryFileName.h"
 #include "SFSE/PluginVersionData.h"

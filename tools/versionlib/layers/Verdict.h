@@ -3,8 +3,8 @@
 #include "REL/FileCheck.h"
 #include "REL/ImageLayout.h"
 #include "REL/Version.h"
-#include "layers/GameFolder.h"
 #include "report/Report.h"
+#include "search/GameFolder.h"
 
 #include <cstdint>
 #include <optional>

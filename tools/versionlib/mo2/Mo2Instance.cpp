@@ -8,7 +8,7 @@
 #include "files/WholeFiles.h"
 #include "files/WindowsNames.h"
 #include "language/Translate.h"
-#include "layers/GameFolder.h"
+#include "search/GameFolder.h"
 #include "search/GameSearch.h"
 
 #include "util/AsciiCase.h"

@@ -2,8 +2,8 @@
 
 #include "files/FileQueries.h"
 #include "files/WholeFiles.h"
-#include "layers/GameFolder.h"
 #include "mo2/Mo2Paths.h"
+#include "search/GameFolder.h"
 #include "search/PlayerDocuments.h"
 
 #include <cstdlib>

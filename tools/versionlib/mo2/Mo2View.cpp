@@ -5,7 +5,7 @@
 #include "files/WholeFiles.h"
 #include "files/WindowsNames.h"
 #include "language/Translate.h"
-#include "layers/GameFolder.h"
+#include "search/GameFolder.h"
 
 #include <algorithm>
 #include <map>

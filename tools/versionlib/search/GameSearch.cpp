@@ -7,7 +7,7 @@
 #include "files/PerSystemFiles.h"
 #include "files/WholeFiles.h"
 #include "language/Translate.h"
-#include "layers/GameFolder.h"
+#include "search/GameFolder.h"
 #include "search/KeyValues.h"
 
 #include "util/LogText.h"

@@ -1,4 +1,4 @@
-#include "cli/Versionlib.h"
+#include "commands/Versionlib.h"
 
 #include "cli/CommandError.h"
 #include "cli/CommandLine.h"

@@ -1,4 +1,4 @@
-#include "cli/Versionlib.h"
+#include "commands/Versionlib.h"
 
 #include <iostream>
 #include <string_view>

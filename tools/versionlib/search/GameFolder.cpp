@@ -1,4 +1,4 @@
-#include "layers/GameFolder.h"
+#include "search/GameFolder.h"
 
 #include "files/FileQueries.h"
 #include "files/PerSystemFiles.h"

@@ -1,4 +1,4 @@
-#include "cli/Versionlib.h"
+#include "commands/Versionlib.h"
 #include "report/Console.h"
 #include "util/Text.h"
 
