@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-// Letter case as the names this code compares fold it (the game's setting names, Windows' file
-// names as far as they are ASCII, Steam's keys, language codes): A-Z as a-z, every other unit as
-// it is, whatever locale the process has set.
+// Letter case as the names this code compares fold it (the game's setting names, Steam's keys,
+// the keys of INI files, language codes, drive letters): A-Z as a-z, every other unit as it is,
+// whatever locale the process has set. File names are compared as Windows compares them, by
+// versionlib's windows_name_key.
 
 template <class Char>
 constexpr Char ascii_lower(Char c)

@@ -1,4 +1,5 @@
 #include "mo2/Mo2Files.h"
+#include "files/FileQueries.h"
 #include "mo2/Mo2Paths.h"
 #include "mo2/Mo2View.h"
 
@@ -178,5 +179,39 @@ TEST_F(Mo2Paths, TheViewTakesEachNameFromTheHighestLayer)
         names.push_back(versionlib_test::utf8(entry.path.filename()) + " " + entry.from.mod);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"a.dll high", "b.dll "}));
+}
+
+// Names that differ only in the case of a letter beyond ASCII are one name too, as Windows
+// upper-cases them: one file in the folder, the higher mod's, the lower one's hidden.
+TEST_F(Mo2Paths, TheViewComparesNamesAsWindowsDoes)
+{
+    const auto put = [&](const fs::path& path)
+    {
+        fs::create_directories((dir_ / path).parent_path());
+        const auto name = versionlib_test::utf8(path);
+        write(fmt::format("@{}", name), name);
+    };
+    const auto low = fs::path(u8"\u010ce\u0161tina.dll");  // Čeština.dll
+    const auto high = fs::path(u8"\u010dE\u0160TINA.dll"); // čEŠTINA.dll
+    put(fs::path("mods") / "low" / "SFSE" / "Plugins" / low);
+    put(fs::path("mods") / "high" / "SFSE" / "Plugins" / high);
+    fs::create_directories(dir_ / "game" / "Data");
+    data_view view(dir_ / "game");
+    view.add_layer({.is = view_source::kind::mod, .mod = "low"}, dir_ / "mods" / "low");
+    view.add_layer({.is = view_source::kind::mod, .mod = "high"}, dir_ / "mods" / "high");
+    view.list_mods();
+
+    const auto plugins = fs::path("Data") / "SFSE" / "Plugins";
+    const auto found = view.find(plugins / low);
+    EXPECT_EQ(found.from.mod, "high");
+    EXPECT_EQ(found.path.parent_path(), dir_ / "mods" / "high" / "SFSE" / "Plugins");
+    EXPECT_TRUE(is_file(found.path));
+    const auto hidden = view.hidden(plugins / low);
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0].from.mod, "low");
+    EXPECT_EQ(hidden[0].path.parent_path(), dir_ / "mods" / "low" / "SFSE" / "Plugins");
+    const auto entries = view.entries(plugins);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].from.mod, "high");
 }
 } // namespace

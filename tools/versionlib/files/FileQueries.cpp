@@ -1,6 +1,6 @@
 #include "files/FileQueries.h"
 
-#include "util/AsciiCase.h"
+#include "files/WindowsNames.h"
 
 #include <algorithm>
 #include <system_error>
@@ -11,8 +11,12 @@ namespace fs = std::filesystem;
 
 bool same_name(const fs::path& left, const fs::path& right)
 {
-    return equal_but_for_ascii_case<char8_t>(left.filename().u8string(),
-                                             right.filename().u8string());
+    const auto key = [](const fs::path& path)
+    {
+        const auto name = path.filename().u8string();
+        return windows_name_key({reinterpret_cast<const char*>(name.data()), name.size()});
+    };
+    return key(left) == key(right);
 }
 
 bool is_file(const fs::path& path)

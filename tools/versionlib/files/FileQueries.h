@@ -7,8 +7,7 @@ namespace versionlib
 {
 // The questions about files that every system answers alike.
 
-// Whether the two paths end in one name as Windows compares names, without regard to the case of
-// the letters A to Z at least.
+// Whether the two paths end in one name as Windows compares names (windows_name_key).
 bool same_name(const std::filesystem::path& left, const std::filesystem::path& right);
 
 // Whether `path` names a regular file; a path that cannot be looked at names none.

@@ -5,6 +5,7 @@
 #include "files/PerSystemFiles.h"
 #include "files/UniqueFile.h"
 #include "files/WholeFiles.h"
+#include "files/WindowsNames.h"
 #include "language/Translate.h"
 #include "layers/GameLayers.h"
 #include "layers/Library.h"
@@ -13,7 +14,6 @@
 
 #include "REL/LibraryFileName.h"
 #include "SFSE/PluginVersionData.h"
-#include "util/AsciiCase.h"
 
 #include <algorithm>
 #include <system_error>
@@ -137,7 +137,7 @@ std::vector<program_file> dlls_in(const game_in_folder& game)
     for (const auto& file : game.view.entries(kPlugins))
     {
         const auto& entry = file.path;
-        if (ascii_lowered(path_text(entry.filename())).ends_with(".dll"))
+        if (windows_name_key(path_text(entry.filename())).ends_with(".DLL"))
         {
             if (auto dll = inspect(entry, REL::image_kind::dll))
             {
@@ -166,8 +166,8 @@ void add_near_names(const game_in_folder& game, const fs::path& wanted, verdict&
     for (const auto& file : game.view.entries(kPlugins))
     {
         const auto& entry = file.path;
-        const auto name = ascii_lowered(path_text(entry.filename()));
-        if (!name.starts_with("versionlib") || same_name(entry, other_name))
+        const auto name = windows_name_key(path_text(entry.filename()));
+        if (!name.starts_with("VERSIONLIB") || same_name(entry, other_name))
         {
             continue;
         }
@@ -185,7 +185,7 @@ void add_near_names(const game_in_folder& game, const fs::path& wanted, verdict&
             }
             continue;
         }
-        if (!name.ends_with(".bin")) // a doubled ".bin.bin" too
+        if (!name.ends_with(".BIN")) // a doubled ".bin.bin" too
         {
             continue;
         }
@@ -304,8 +304,8 @@ layer sfse_layer(const layer_inputs& in)
     for (const auto& file : game.view.entries({}))
     {
         const auto& entry = file.path;
-        const auto name = ascii_lowered(path_text(entry.filename()));
-        if (name.starts_with("sfse_") && name.ends_with(".dll") && name != "sfse_loader.dll" &&
+        const auto name = windows_name_key(path_text(entry.filename()));
+        if (name.starts_with("SFSE_") && name.ends_with(".DLL") && name != "SFSE_LOADER.DLL" &&
             !same_name(entry, runtime))
         {
             others.push_back(path_text(entry.filename()));

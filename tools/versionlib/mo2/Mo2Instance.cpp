@@ -6,6 +6,7 @@
 #include "files/FileQueries.h"
 #include "files/PerSystemFiles.h"
 #include "files/WholeFiles.h"
+#include "files/WindowsNames.h"
 #include "language/Translate.h"
 #include "search/GameFolder.h"
 #include "search/GameSearch.h"
@@ -150,7 +151,7 @@ mo2_start start_of(const mo2_instance& instance, const fs::path& game_folder)
         for (fs::directory_iterator each(*mods, error); !error && each != fs::directory_iterator();
              each.increment(error))
         {
-            auto& kept = folders[ascii_lowered(path_text(each->path().filename()))];
+            auto& kept = folders[windows_name_key(path_text(each->path().filename()))];
             if (kept.empty())
             {
                 kept = each->path();
@@ -159,7 +160,7 @@ mo2_start start_of(const mo2_instance& instance, const fs::path& game_folder)
         const auto folder_of = [&](const std::string& name)
         {
             const auto exact = *mods / file_path(name);
-            const auto found = folders.find(ascii_lowered(name));
+            const auto found = folders.find(windows_name_key(name));
             return found == folders.end() || found->second.filename() == exact.filename() ||
                            is_folder(exact)
                        ? exact

@@ -3,10 +3,9 @@
 #include "files/FileQueries.h"
 #include "files/PerSystemFiles.h"
 #include "files/WholeFiles.h"
+#include "files/WindowsNames.h"
 #include "language/Translate.h"
 #include "search/GameFolder.h"
-
-#include "util/AsciiCase.h"
 
 #include <algorithm>
 #include <map>
@@ -86,7 +85,7 @@ std::vector<data_view::listed_entry> data_view::listing(const fs::path& folder)
          entry.increment(error))
     {
         auto name = path_text(entry->path().filename());
-        auto folded = ascii_lowered(name);
+        auto folded = windows_name_key(name);
         entries.push_back({entry->path(), std::move(name), std::move(folded)});
     }
     return entries;
@@ -140,7 +139,7 @@ data_view::lookup data_view::lookup_of(const fs::path& relative)
     {
         names.keys.push_back(key);
         names.names.push_back(path_text(name));
-        names.folded.push_back(ascii_lowered(names.names.back()));
+        names.folded.push_back(windows_name_key(names.names.back()));
         key += '/' + names.folded.back();
     }
     return names;
@@ -260,7 +259,7 @@ std::vector<view_file> data_view::entries(const fs::path& relative) const
         }
         for (auto& entry : entries_of(*folder))
         {
-            auto key = ascii_lowered(path_text(entry.filename()));
+            auto key = windows_name_key(path_text(entry.filename()));
             names.insert_or_assign(std::move(key), view_file{std::move(entry), each.from});
         }
     }

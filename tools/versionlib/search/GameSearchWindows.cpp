@@ -2,10 +2,10 @@
 
 #include "cli/CommandError.h"
 #include "files/WholeFiles.h"
+#include "files/WindowsNames.h"
 #include "language/Translate.h"
 #include "search/GamingRoot.h"
 
-#include "util/AsciiCase.h"
 #include "util/UniqueHandle.h"
 
 #include <windows.h>
@@ -136,12 +136,12 @@ std::string folder_identity(const fs::path& folder)
             if (length < path.size())
             {
                 path.resize(length);
-                return path_text(ascii_lowered(path));
+                return windows_name_key(path_text(path));
             }
             path.resize(length + 1);
         }
     }
     std::error_code ignored;
-    return path_text(ascii_lowered(fs::absolute(folder, ignored).lexically_normal().wstring()));
+    return windows_name_key(path_text(fs::absolute(folder, ignored).lexically_normal()));
 }
 } // namespace versionlib
