@@ -1,5 +1,6 @@
 #include "files/WindowsNames.h"
 
+#include "files/Utf8.h"
 #include "files/WindowsUpperCase.h"
 
 #include <algorithm>
@@ -66,25 +67,6 @@ char32_t upper_of(char32_t code)
         return code;
     }
     return static_cast<char32_t>(static_cast<std::int32_t>(code) + run.delta);
-}
-
-void append_utf8(std::string& out, char32_t code)
-{
-    if (code < 0x80)
-    {
-        out += static_cast<char>(code);
-    }
-    else if (code < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "mo2/Mo2Files.h"
 
 #include "files/TextLines.h"
+#include "files/Utf8.h"
 
 #include "util/AsciiCase.h"
 
@@ -11,32 +12,6 @@ namespace versionlib
 {
 namespace
 {
-void append_utf8(std::string& out, char32_t code)
-{
-    if (code < 0x80)
-    {
-        out += static_cast<char>(code);
-    }
-    else if (code < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    else if (code < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 bool is_utf8(std::string_view text)
 {
     for (std::size_t at = 0; at < text.size();)
