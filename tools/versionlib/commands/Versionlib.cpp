@@ -5,12 +5,12 @@
 #include "cli/ExitStatus.h"
 #include "cli/PrintableText.h"
 #include "commands/Commands.h"
+#include "files/TextLines.h"
 #include "language/SystemLanguage.h"
 #include "language/Translate.h"
 #include "layers/GameLayers.h"
 #include "report/TextWrap.h"
 
-#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
@@ -27,21 +27,20 @@ std::string under_usage(std::string_view text, std::size_t indent)
 {
     constexpr std::string_view kEnglishIndent = "       ";
     std::string moved;
-    for (std::size_t start = 0; start < text.size();)
+    for_each_line(text,
+                  [&](std::string_view line)
+                  {
+                      if (line.starts_with(kEnglishIndent))
+                      {
+                          moved.append(indent, ' ');
+                          line.remove_prefix(kEnglishIndent.size());
+                      }
+                      moved += line;
+                      moved += '\n';
+                  });
+    if (!text.ends_with('\n') && !moved.empty())
     {
-        const auto end = std::min(text.find('\n', start), text.size());
-        auto line = text.substr(start, end - start);
-        if (line.starts_with(kEnglishIndent))
-        {
-            moved.append(indent, ' ');
-            line.remove_prefix(kEnglishIndent.size());
-        }
-        moved += line;
-        if (end < text.size())
-        {
-            moved += '\n';
-        }
-        start = end + 1;
+        moved.pop_back();
     }
     return moved;
 }
