@@ -158,12 +158,8 @@ def check(template, po_files):
         counted_texts = {}
         for one, many in counted.items():
             where = f'{po_file}: "{shown(one)}"'
-            entry = entries.get(one)
+            entry = usable_entry(entries, one, where, problems)
             if entry is None:
-                problems.append(f"{where}: missing")
-                continue
-            if "fuzzy" in entry.flags:
-                problems.append(f"{where}: fuzzy")
                 continue
             if not entry.msgid_plural or entry.msgid_plural != many:
                 problems.append(f'{where}: not translated as a text with a count (msgid_plural '
@@ -201,12 +197,8 @@ def check(template, po_files):
                 counted_texts[one] = texts_of_entry
         for msgid in english:
             where = f'{po_file}: "{shown(msgid)}"'
-            entry = entries.get(msgid)
+            entry = usable_entry(entries, msgid, where, problems)
             if entry is None:
-                problems.append(f"{where}: missing")
-                continue
-            if "fuzzy" in entry.flags:
-                problems.append(f"{where}: fuzzy")
                 continue
             if not entry.msgstr:
                 problems.append(f"{where}: not translated")
@@ -227,6 +219,17 @@ def check(template, po_files):
         languages[code] = {"texts": texts, "counted": counted_texts, "forms": forms,
                            "rule": rule}
     return problems, english, counted, languages
+
+
+def usable_entry(entries, msgid, where, problems):
+    """The entry of `msgid`, or None, said in `problems`, when it is missing or fuzzy."""
+    entry = entries.get(msgid)
+    if entry is None:
+        problems.append(f"{where}: missing")
+    elif "fuzzy" in entry.flags:
+        problems.append(f"{where}: fuzzy")
+        entry = None
+    return entry
 
 
 def literal(text):
