@@ -13,42 +13,17 @@ namespace versionlib
 {
 namespace
 {
-struct decoded
-{
-    char32_t code;
-    std::size_t bytes;
-};
-
 // The character of the Basic Multilingual Plane at the start of `text`, none when the text does
-// not start with one well-formed UTF-8 sequence of it (overlong forms and surrogates included).
-// Characters beyond that plane are none too: Windows upper-cases none of them.
-std::optional<decoded> plane_character(std::string_view text)
+// not start with one well-formed UTF-8 sequence of it. Characters beyond that plane are none
+// too: Windows upper-cases none of them.
+std::optional<utf8_character> plane_character(std::string_view text)
 {
-    const auto byte = [&](std::size_t index)
+    const auto character = next_utf8(text);
+    if (!character || character->code > 0xFFFF)
     {
-        return static_cast<unsigned char>(text[index]);
-    };
-    const auto follows = [&](std::size_t index)
-    {
-        return index < text.size() && (byte(index) & 0xC0) == 0x80;
-    };
-    const auto lead = byte(0);
-    if (lead < 0x80)
-    {
-        return decoded{lead, 1};
+        return std::nullopt;
     }
-    if ((lead & 0xE0) == 0xC0 && follows(1))
-    {
-        const char32_t code = ((lead & 0x1F) << 6) | (byte(1) & 0x3F);
-        return code >= 0x80 ? std::optional(decoded{code, 2}) : std::nullopt;
-    }
-    if ((lead & 0xF0) == 0xE0 && follows(1) && follows(2))
-    {
-        const char32_t code = ((lead & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-        return code >= 0x800 && !surrogate ? std::optional(decoded{code, 3}) : std::nullopt;
-    }
-    return std::nullopt;
+    return character;
 }
 
 char32_t upper_of(char32_t code)

@@ -14,35 +14,14 @@ namespace
 {
 bool is_utf8(std::string_view text)
 {
-    for (std::size_t at = 0; at < text.size();)
+    while (!text.empty())
     {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80                   ? 1
-                                   : lead >= 0xC2 && lead < 0xE0 ? 2
-                                   : lead >= 0xE0 && lead < 0xF0 ? 3
-                                   : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                                 : 0;
-        if (length == 0 || at + length > text.size())
+        const auto character = next_utf8(text);
+        if (!character)
         {
             return false;
         }
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t next = 1; next < length; ++next)
-        {
-            const auto byte = static_cast<unsigned char>(text[at + next]);
-            if ((byte & 0xC0) != 0x80)
-            {
-                return false;
-            }
-            code = (code << 6) | (byte & 0x3F);
-        }
-        // Overlong forms, surrogates and what lies past U+10FFFF are no UTF-8.
-        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[length] || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF)
-        {
-            return false;
-        }
-        at += length;
+        text.remove_prefix(character->bytes);
     }
     return true;
 }
