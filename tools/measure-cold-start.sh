@@ -5,8 +5,8 @@
 # the first write to each page of a new mapping of the table's size plus the decode alone from a
 # copy of the file in memory. Cold runs and floor runs take turns, each a process of its own, and
 # the ratio is the median of the ratios of each cold run to the floor run after it, each pair
-# taken moments apart, so that the load of a shared machine weighs on both alike. Prints `RATIO cold_start_vs_floor <x>` last. Needs a Wine session
-# (tools/wine-session.sh):
+# taken moments apart, so that the load of a shared machine weighs on both alike. Prints
+# `RATIO cold_start_vs_floor <x>` last. Needs a Wine session (tools/wine-session.sh):
 #   tools/measure-cold-start.sh BUILD_DIR [RUNS]
 set -euo pipefail
 
